@@ -1,0 +1,189 @@
+#include "db.h"
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+Backend backendOf(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Backend::Postgres : Backend::SQLite;
+}
+
+namespace Dialect {
+QString sum(const QSqlDatabase &db, const QString &expr)
+{
+    return (backendOf(db) == Backend::SQLite ? QStringLiteral("msum(") : QStringLiteral("SUM(")) + expr + u')';
+}
+QVariant dateTime(const QDateTime &dt)
+{
+    if (!dt.isValid()) return QVariant(QMetaType::fromType<QString>());
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+QVariant date(const QDate &d)
+{
+    if (!d.isValid()) return QVariant(QMetaType::fromType<QString>());
+    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+QVariant flag(bool b) { return QVariant(b); }
+QString flagLiteral(const QSqlDatabase &db, bool b)
+{
+    if (backendOf(db) == Backend::SQLite) return b ? QStringLiteral("1") : QStringLiteral("0");
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString textEquals(const QString &column, const QString &placeholder)
+{
+    return QStringLiteral("LOWER(RTRIM(%1))=LOWER(RTRIM(%2))").arg(column, placeholder);
+}
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+}
+
+Money moneyOf(const QVariant &v) { return Money::fromVariant(v); }
+Quantity qtyOf(const QVariant &v) { return Quantity::fromVariant(v); }
+QDateTime dateTimeOf(const QVariant &v)
+{
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
+    QString s = v.toString().trimmed();
+    s.replace(u'T', u' ');
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) dt = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).startOfDay();
+    return dt;
+}
+bool flagOf(const QVariant &v)
+{
+    if (v.isNull()) return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == u"1" || s == u"true" || s == u"t";
+    }
+    return v.toBool();
+}
+
+QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (params.isEmpty()) {
+        if (!q.exec(sql)) throw DbError(q.lastError().text());
+        return q;
+    }
+    if (!q.prepare(sql)) throw DbError(q.lastError().text());
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+    if (!q.exec()) throw DbError(q.lastError().text());
+    return q;
+}
+
+QVariant scalarSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = runSql(db, sql, params);
+    if (!q.next()) return {};
+    return q.value(0);
+}
+
+void runScript(const QSqlDatabase &db, const QStringList &statements)
+{
+    for (const QString &s : statements)
+        if (!s.trimmed().isEmpty()) runSql(db, s);
+}
+
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+{
+    if (!m_db.transaction()) throw DbError(m_db.lastError().text());
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_db.commit()) throw DbError(m_db.lastError().text());
+    m_done = true;
+}
+
+namespace {
+constexpr std::int64_t kMoneyFactor = Money::factor;
+
+std::int64_t toUnits(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return fixedpoint::checked(static_cast<__int128>(sqlite3_value_int64(v)) * kMoneyFactor);
+    case SQLITE_FLOAT: return fixedpoint::fromDouble(sqlite3_value_double(v), Money::scale);
+    case SQLITE_TEXT: {
+        auto p = fixedpoint::parse(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v))), Money::scale);
+        return p ? *p : 0;
+    }
+    default: return 0;
+    }
+}
+
+void resultUnits(sqlite3_context *ctx, std::int64_t units)
+{
+    if (units % kMoneyFactor == 0) sqlite3_result_int64(ctx, units / kMoneyFactor);
+    else sqlite3_result_double(ctx, static_cast<double>(units) / kMoneyFactor);
+}
+
+struct SumState { std::int64_t units; int any; int overflow; };
+
+void msumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (!st || sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    try {
+        st->units = fixedpoint::checked(static_cast<__int128>(st->units) + toUnits(argv[0]));
+        st->any = 1;
+    } catch (...) {
+        st->overflow = 1;
+    }
+}
+
+void msumFinal(sqlite3_context *ctx)
+{
+    auto *st = static_cast<SumState *>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->any) { sqlite3_result_null(ctx); return; }
+    if (st->overflow) { sqlite3_result_error(ctx, "msum overflow", -1); return; }
+    resultUnits(ctx, st->units);
+}
+
+void mmulFunc(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    try {
+        const __int128 p = static_cast<__int128>(toUnits(argv[0])) * toUnits(argv[1]);
+        resultUnits(ctx, fixedpoint::roundDiv(p, kMoneyFactor));
+    } catch (...) {
+        sqlite3_result_error(ctx, "mmul overflow", -1);
+    }
+}
+}
+
+void registerSqliteFunctions(const QSqlDatabase &db)
+{
+    QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+    auto *handle = *static_cast<sqlite3 *const *>(h.data());
+    if (!handle) return;
+    sqlite3_create_function_v2(handle, "msum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, msumStep,
+                               msumFinal, nullptr);
+    sqlite3_create_function_v2(handle, "mmul", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, mmulFunc, nullptr,
+                               nullptr, nullptr);
+}
+
+QStringList postgresFunctionScript()
+{
+    return {QStringLiteral(
+        "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ "
+        "SELECT CAST(CASE WHEN abs(p * 10000 - trunc(p * 10000)) = 0.5 AND mod(trunc(p * 10000), 2) = 0 "
+        "THEN trunc(p * 10000) / 10000 ELSE round(p, 4) END AS numeric(19,4)) FROM (SELECT a * b AS p) s $$")};
+}

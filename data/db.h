@@ -1,0 +1,67 @@
+#pragma once
+// Data-access helpers shared by every layer: bound parameters only, errors as exceptions,
+// one transaction guard, and the few differences between SQLite and PostgreSQL.
+#include "money.h"
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <stdexcept>
+
+enum class Backend { SQLite, Postgres };
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    QString message() const { return m_msg; }
+private:
+    QString m_msg;
+};
+
+Backend backendOf(const QSqlDatabase &db);
+
+namespace Dialect {
+// Aggregate sum that is exact for money on both backends ("msum" on SQLite, "SUM" on PostgreSQL).
+QString sum(const QSqlDatabase &db, const QString &expr);
+// Values bound for date-time and flag columns.
+QVariant dateTime(const QDateTime &dt);
+QVariant date(const QDate &d);
+QVariant flag(bool b);
+// SQL literal for a flag in a fixed statement ("1"/"0" on SQLite, "true"/"false" on PostgreSQL).
+QString flagLiteral(const QSqlDatabase &db, bool b);
+// Case-insensitive, trailing-blank-insensitive text comparison expression.
+QString textEquals(const QString &column, const QString &placeholder = QStringLiteral("?"));
+// Identifier quoting (identifiers come only from fixed lists in code).
+QString quoteIdent(const QString &name);
+}
+
+// Reading values back.
+Money moneyOf(const QVariant &v);
+Quantity qtyOf(const QVariant &v);
+QDateTime dateTimeOf(const QVariant &v);
+bool flagOf(const QVariant &v);
+
+// Prepares, binds and runs; throws DbError with the server's message on failure.
+QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalarSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+// Runs several statements separated by ";\n" (DDL scripts), stopping at the first error.
+void runScript(const QSqlDatabase &db, const QStringList &statements);
+
+// Begins on construction, rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+// Registers the exact fixed-point SQL functions msum(x) and mmul(a,b) on an open SQLite connection.
+void registerSqliteFunctions(const QSqlDatabase &db);
+// Statements that create mmul(a,b) on PostgreSQL (half-even product to 4 decimals).
+QStringList postgresFunctionScript();

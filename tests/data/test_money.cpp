@@ -1,0 +1,91 @@
+#include "money.h"
+#include <QTest>
+
+class TestMoney : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void parseAndFormat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("exact");
+        QTest::addColumn<QString>("two");
+        QTest::newRow("integer") << "35" << true << "35.0000" << "35.00";
+        QTest::newRow("fraction") << "28.5" << true << "28.5000" << "28.50";
+        QTest::newRow("negative") << "-0.0050" << true << "-0.0050" << "-0.00";
+        QTest::newRow("grouped") << "1,234.56" << true << "1234.5600" << "1234.56";
+        QTest::newRow("half even down") << "0.00005" << true << "0.0000" << "0.00";
+        QTest::newRow("half even up") << "0.00015" << true << "0.0002" << "0.00";
+        QTest::newRow("blank") << "  " << false << "" << "";
+        QTest::newRow("letters") << "12a" << false << "" << "";
+        QTest::newRow("two dots") << "1.2.3" << false << "" << "";
+        QTest::newRow("too large") << "99999999999999999999" << false << "" << "";
+    }
+    void parseAndFormat()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        auto m = Money::parse(text);
+        QCOMPARE(m.has_value(), ok);
+        if (!ok) return;
+        QFETCH(QString, exact);
+        QFETCH(QString, two);
+        QCOMPARE(m->toString(), exact);
+        QCOMPARE(m->format(2), two);
+    }
+
+    void products_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("product");
+        QTest::newRow("plain") << "10" << "3" << "30.0000";
+        QTest::newRow("tax 17%") << "30" << "0.17" << "5.1000";
+        QTest::newRow("half to even, down") << "0.0001" << "0.5" << "0.0000";
+        QTest::newRow("half to even, up") << "0.0003" << "0.5" << "0.0002";
+        QTest::newRow("negative half") << "-0.0001" << "0.5" << "0.0000";
+        QTest::newRow("negative") << "-2.5" << "1.1" << "-2.7500";
+    }
+    void products()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, product);
+        QCOMPARE((*Money::parse(a) * *Money::parse(b)).toString(), product);
+    }
+
+    void quantityTimesPrice()
+    {
+        const Quantity q = *Quantity::parse("2.5");
+        const Money p = *Money::parse("12.8");
+        QCOMPARE((q * p).toString(), QStringLiteral("32.0000"));
+        QCOMPARE(toQuantity(*Money::parse("0.125")).toString(), QStringLiteral("0.12"));
+        QCOMPARE(divide(*Money::parse("10"), *Quantity::parse("3"))->toString(), QStringLiteral("3.3333"));
+        QVERIFY(!divide(Money(1), Quantity()).has_value());
+    }
+
+    void fromDoubleIsExactAtScale()
+    {
+        // Values handed back by SQLite as doubles come back exact at the column's decimals.
+        QCOMPARE(Money::fromDouble(0.1 + 0.2).toString(), QStringLiteral("0.3000"));
+        QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("28.5000"))).toString(), QStringLiteral("28.5000"));
+        QCOMPARE(Money::fromVariant(QVariant()).toString(), QStringLiteral("0.0000"));
+        QCOMPARE(Quantity::fromVariant(QVariant(24)).toString(), QStringLiteral("24.00"));
+    }
+
+    void overflowIsAnError()
+    {
+        const Money big = Money::fromUnits(INT64_MAX - 1);
+        QVERIFY_THROWS_EXCEPTION(FixedOverflow, big + Money(1));
+        QVERIFY_THROWS_EXCEPTION(FixedOverflow, big * Money(2));
+    }
+
+    void grouping()
+    {
+        QCOMPARE(Money::parse("1234567.891")->format(2, true), QStringLiteral("1,234,567.89"));
+        QCOMPARE(Money::parse("-1234.5")->format(2, true), QStringLiteral("-1,234.50"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "test_money.moc"

@@ -1,0 +1,52 @@
+#include "appsettings.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+private Q_SLOTS:
+    void init() { qputenv("STOCKDESK_CONFIG_DIR", (m_dir.path() + QStringLiteral("/cfg")).toUtf8()); }
+
+    void scrambleRoundTripsPrintableAscii()
+    {
+        QString all;
+        for (char c = 0x20; c < 0x7f; ++c) all += QLatin1Char(c);
+        const QString enc = ScramblePassword(all, true);
+        QCOMPARE(enc.size(), all.size());
+        QVERIFY(enc != all);
+        QCOMPARE(ScramblePassword(enc, false), all);
+    }
+
+    void missingValuesReadEmpty()
+    {
+        RegistryKey key;
+        QVERIFY(!key.exists());
+        QCOMPARE(key.value(SettingNames::ServerName), QString());
+        QVERIFY(!key.hasSubkey(SettingNames::CompanySubkey));
+    }
+
+    void valuesAndSubkeyPersistOwnerOnly()
+    {
+        RegistryKey key;
+        const QString secret = QStringLiteral("p@ss w0rd!~");
+        key.setValue(SettingNames::PassWord, ScramblePassword(secret, true));
+        key.setSubValue(SettingNames::CompanySubkey, SettingNames::EpName, QString());
+        key.setValue(SettingNames::EnterPriseName, QStringLiteral("演示公司"));
+
+        RegistryKey again;
+        QCOMPARE(ScramblePassword(again.value(SettingNames::PassWord), false), secret);
+        QCOMPARE(again.value(SettingNames::EnterPriseName), QStringLiteral("演示公司"));
+        QVERIFY(again.hasSubkey(SettingNames::CompanySubkey));
+        QCOMPARE(QFile::permissions(again.filePath()) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        // The password is not stored in the clear.
+        QFile f(again.filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains(secret.toUtf8()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
