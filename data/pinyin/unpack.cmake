@@ -1,0 +1,10 @@
+# Writes the plain text of IN (bzip2-compressed when it ends in .bz2) to OUT.
+if(IN MATCHES "\\.bz2$")
+  execute_process(COMMAND ${BZIP2} -dc ${IN} OUTPUT_FILE ${OUT} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    file(REMOVE ${OUT})
+    message(FATAL_ERROR "cannot decompress ${IN}: ${rc}")
+  endif()
+else()
+  configure_file(${IN} ${OUT} COPYONLY)
+endif()
