@@ -12,7 +12,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("two");
         QTest::newRow("integer") << "35" << true << "35.0000" << "35.00";
         QTest::newRow("fraction") << "28.5" << true << "28.5000" << "28.50";
-        QTest::newRow("negative") << "-0.0050" << true << "-0.0050" << "-0.00";
+        QTest::newRow("negative rounds to zero") << "-0.0050" << true << "-0.0050" << "0.00";
         QTest::newRow("grouped") << "1,234.56" << true << "1234.5600" << "1234.56";
         QTest::newRow("half even down") << "0.00005" << true << "0.0000" << "0.00";
         QTest::newRow("half even up") << "0.00015" << true << "0.0002" << "0.00";
