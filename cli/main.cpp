@@ -1,0 +1,242 @@
+// stockdesk-cli: the administrator's companion on the command line.
+#include "accountsets.h"
+#include "clock.h"
+#include "dbserver.h"
+#include "money.h"
+#include "pinyin/pinyin.h"
+#include "procedures.h"
+#include "prompter.h"
+#include "session.h"
+#include "tdm.h"
+#include "utilty.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *kUsage =
+    "usage:\n"
+    "  stockdesk-cli accounts list\n"
+    "  stockdesk-cli accounts create CODE NAME --admin-password P [--phone PHONE] [--address ADDRESS]\n"
+    "  stockdesk-cli accounts backup CODE [FILE]\n"
+    "  stockdesk-cli accounts restore CODE FILE\n"
+    "  stockdesk-cli accounts delete CODE\n"
+    "  stockdesk-cli proc --account CODE NAME [PARAM=VALUE ...]\n"
+    "  stockdesk-cli capitals AMOUNT\n"
+    "  stockdesk-cli pinyin TEXT\n";
+
+struct CliError {
+    QString message;
+};
+
+void out(const QString &s)
+{
+    std::fputs(s.toUtf8().constData(), stdout);
+}
+
+QString csvField(const QVariant &v)
+{
+    QString s = v.toString();
+    if (s.contains(u',') || s.contains(u'"') || s.contains(u'\n') || s.contains(u'\r')) {
+        s.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        s = u'"' + s + u'"';
+    }
+    return s;
+}
+
+QString csvLine(const QVariantList &fields)
+{
+    QStringList parts;
+    for (const QVariant &f : fields) parts << csvField(f);
+    return parts.join(u',') + u'\n';
+}
+
+// Keeps messages for the one error line instead of printing them as they come.
+class CliPrompter : public ConsolePrompter {
+public:
+    Button message(const Message &m) override
+    {
+        last = m.text;
+        return m.defaultButton != NoButton ? m.defaultButton : (m.buttons & Yes ? Yes : Ok);
+    }
+    QString last;
+};
+
+CliPrompter *g_prompter = nullptr;
+
+void connectMaster()
+{
+    if (!ConnectServer()) {
+        QString why = g_prompter ? g_prompter->last : QString();
+        throw CliError{QStringLiteral("server unreachable") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why)};
+    }
+}
+
+AccountSetInfo findAccountSet(const QString &code)
+{
+    for (const AccountSetInfo &a : AccountSets::list())
+        if (a.code == code) return a;
+    throw CliError{QStringLiteral("unknown account set: ") + code};
+}
+
+// Takes "--name value" options out of args.
+QString takeOption(QStringList &args, const QString &name, bool *found = nullptr)
+{
+    const int i = args.indexOf(name);
+    if (found) *found = i >= 0;
+    if (i < 0) return {};
+    if (i + 1 >= args.size()) throw CliError{QStringLiteral("missing value after ") + name};
+    const QString v = args.at(i + 1);
+    args.remove(i, 2);
+    return v;
+}
+
+int accounts(QStringList args)
+{
+    if (args.isEmpty()) throw CliError{QStringLiteral("missing accounts command")};
+    const QString cmd = args.takeFirst();
+    if (cmd == u"list") {
+        if (!args.isEmpty()) throw CliError{QStringLiteral("unexpected argument: ") + args.first()};
+        connectMaster();
+        out(csvLine({QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("address")}));
+        for (const AccountSetInfo &a : AccountSets::list()) out(csvLine({a.code, a.name, a.phone, a.address}));
+        return 0;
+    }
+    if (cmd == u"create") {
+        bool hasPw = false;
+        const QString pw = takeOption(args, QStringLiteral("--admin-password"), &hasPw);
+        const QString phone = takeOption(args, QStringLiteral("--phone"));
+        const QString address = takeOption(args, QStringLiteral("--address"));
+        if (args.size() != 2) throw CliError{QStringLiteral("accounts create needs CODE and NAME")};
+        if (!hasPw || pw.trimmed().isEmpty()) throw CliError{QStringLiteral("accounts create needs --admin-password")};
+        connectMaster();
+        QString error;
+        if (!AccountSets::create({args[0].trimmed(), args[1].trimmed(), phone.trimmed(), address.trimmed()}, pw, &error))
+            throw CliError{error};
+        return 0;
+    }
+    if (cmd == u"backup") {
+        if (args.isEmpty() || args.size() > 2) throw CliError{QStringLiteral("accounts backup needs CODE [FILE]")};
+        connectMaster();
+        const AccountSetInfo a = findAccountSet(args[0]);
+        QString file = args.value(1);
+        if (file.isEmpty()) {
+            const QString folder = dm().server()->backupFolder();
+            QDir().mkpath(folder);
+            file = folder + u'/' + a.name + Clock::today().toString(QStringLiteral("yyyyMMdd"));
+        }
+        QString error;
+        if (!AccountSets::backup(a.code, file, &error)) throw CliError{error};
+        out(file + u'\n');
+        return 0;
+    }
+    if (cmd == u"restore") {
+        if (args.size() != 2) throw CliError{QStringLiteral("accounts restore needs CODE FILE")};
+        connectMaster();
+        const AccountSetInfo a = findAccountSet(args[0]);
+        if (!QFile::exists(args[1])) throw CliError{QStringLiteral("no such file: ") + args[1]};
+        QString error;
+        if (!AccountSets::restore(a.code, args[1], &error)) throw CliError{error};
+        return 0;
+    }
+    if (cmd == u"delete") {
+        if (args.size() != 1) throw CliError{QStringLiteral("accounts delete needs CODE")};
+        connectMaster();
+        const AccountSetInfo a = findAccountSet(args[0]);
+        QString error;
+        if (!AccountSets::remove(a.code, &error)) throw CliError{error};
+        return 0;
+    }
+    throw CliError{QStringLiteral("unknown accounts command: ") + cmd};
+}
+
+int proc(QStringList args)
+{
+    const QString code = takeOption(args, QStringLiteral("--account"));
+    if (code.isEmpty()) throw CliError{QStringLiteral("proc needs --account CODE")};
+    if (args.isEmpty()) throw CliError{QStringLiteral("proc needs a procedure name")};
+    const QString name = args.takeFirst();
+    Procedures::Params params;
+    for (const QString &a : args) {
+        const int eq = a.indexOf(u'=');
+        if (eq <= 0) throw CliError{QStringLiteral("malformed parameter (expected NAME=VALUE): ") + a};
+        QString key = a.left(eq);
+        if (!key.startsWith(u'@')) key.prepend(u'@');
+        params.insert(key, a.mid(eq + 1));
+    }
+    if (!Procedures::exists(name)) throw CliError{QStringLiteral("unknown procedure: ") + name};
+    connectMaster();
+    const AccountSetInfo a = findAccountSet(code);
+    QString error;
+    if (!dm().openAccountSet(a.code, &error)) throw CliError{error};
+    session().AccountCode = a.code;
+    session().AccountName = a.name;
+    ProcResult r;
+    try {
+        r = Procedures::call(name, params);
+    } catch (const DbError &e) {
+        throw CliError{e.message()};
+    }
+    QVariantList header;
+    for (const QString &c : r.columns) header << c;
+    out(csvLine(header));
+    for (const QVariantList &row : r.rows) out(csvLine(row));
+    for (auto it = r.outputs.cbegin(); it != r.outputs.cend(); ++it) out(csvLine({it.key(), it.value()}));
+    return 0;
+}
+
+int run(QStringList args)
+{
+    if (args.isEmpty()) throw CliError{QString::fromLatin1(kUsage).trimmed()};
+    const QString cmd = args.takeFirst();
+    if (cmd == u"accounts") return accounts(args);
+    if (cmd == u"proc") return proc(args);
+    if (cmd == u"capitals") {
+        if (args.size() != 1) throw CliError{QStringLiteral("capitals needs AMOUNT")};
+        const auto amount = Money::parse(args[0]);
+        if (!amount) throw CliError{QStringLiteral("malformed amount: ") + args[0]};
+        out(AmountInCapitals(*amount) + u'\n');
+        return 0;
+    }
+    if (cmd == u"pinyin") {
+        if (args.isEmpty()) throw CliError{QStringLiteral("pinyin needs TEXT")};
+        out(PinyinInitials(args.join(u' ')) + u'\n');
+        return 0;
+    }
+    if (cmd == u"help" || cmd == u"--help" || cmd == u"-h") {
+        out(QString::fromLatin1(kUsage));
+        return 0;
+    }
+    throw CliError{QStringLiteral("unknown command: ") + cmd};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("stockdesk"));
+    auto p = std::make_unique<CliPrompter>();
+    g_prompter = p.get();
+    installPrompter(std::move(p));
+    QStringList args = app.arguments();
+    args.removeFirst();
+    int rc = 0;
+    try {
+        rc = run(args);
+    } catch (const CliError &e) {
+        std::fprintf(stderr, "stockdesk-cli: %s\n", qUtf8Printable(e.message.simplified()));
+        rc = e.message.startsWith(QStringLiteral("usage")) ? 2 : 1;
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "stockdesk-cli: %s\n", qUtf8Printable(e.message().simplified()));
+        rc = 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "stockdesk-cli: %s\n", e.what());
+        rc = 1;
+    }
+    dm().closeAll();
+    return rc;
+}
