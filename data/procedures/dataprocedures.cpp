@@ -1,0 +1,19 @@
+#include "dataprocedures.h"
+
+void registerDataProcedures()
+{
+    Procedures::add(QStringLiteral("Sp_GetBillID"), Sp_GetBillID);
+}
+
+QVariant procParam(const Procedures::Params &params, const QString &name)
+{
+    const auto bare = [](const QString &n) {
+        QString s = n.trimmed();
+        while (s.startsWith(u'@')) s.remove(0, 1);
+        return s.toLower();
+    };
+    const QString wanted = bare(name);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        if (bare(it.key()) == wanted) return it.value();
+    return {};
+}
