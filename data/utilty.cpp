@@ -173,6 +173,45 @@ qint64 currentSignIn(const QSqlDatabase &db)
     return last.toLongLong();
 }
 
+// A transaction that will write. On SQLite it takes the write lock at the start, so that a second
+// writer waits (busy timeout) instead of failing at once on a stale snapshot.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(const QSqlDatabase &db) : m_db(db)
+    {
+        if (backendOf(db) == Backend::SQLite) {
+            runSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+            m_open = true;
+        } else {
+            m_tx.emplace(m_db);
+        }
+    }
+    ~WriteTransaction()
+    {
+        if (!m_open) return;
+        try {
+            runSql(m_db, QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+    void commit()
+    {
+        if (m_tx) {
+            m_tx->commit();
+            return;
+        }
+        runSql(m_db, QStringLiteral("COMMIT"));
+        m_open = false;
+    }
+
+private:
+    QSqlDatabase m_db;
+    std::optional<Transaction> m_tx;
+    bool m_open = false;
+};
+
 } // namespace
 
 // ---- Bill numbers and codes ----
@@ -308,43 +347,49 @@ bool CheckPower(const QString &column, const QString &funId)
 
 // ---- Operation log ----
 
-void WriteLoginLog(const QString &user, const QString &accountSetName)
+qint64 AppendSignIn(const QSqlDatabase &db, const QString &user, const QString &accountSetName)
 {
-    QSqlDatabase db = masterDb();
     const QVariant now = Dialect::dateTime(Clock::now());
-
-    if (user.isEmpty() && accountSetName.isEmpty()) {
-        const qint64 no = currentSignIn(db);
-        runSql(db, QStringLiteral("UPDATE czrz_m SET xj_time = ? WHERE sj_xh = ?"), {now, no});
-        return;
-    }
-
-    // MAX + 1 inside a transaction; another machine signing in at the same moment may take the
-    // same number first, and then the key refuses ours and we try the next one.
-    constexpr int attempts = 10;
+    // MAX + 1 inside a transaction; another machine signing in at the same moment may take the same
+    // number first. Then the key refuses ours (or SQLite refuses the stale snapshot) and we try again.
+    constexpr int attempts = 100;
     for (int attempt = 1;; ++attempt) {
         qint64 no = 0;
         try {
-            Transaction tx(db);
+            WriteTransaction tx(db);
             no = scalarSql(db, QStringLiteral("SELECT COALESCE(MAX(sj_xh), 0) FROM czrz_m")).toLongLong() + 1;
             runSql(db,
                    QStringLiteral("INSERT INTO czrz_m (sj_xh, sj_user, ztmc, sj_time) VALUES (?, ?, ?, ?)"),
                    {no, user, accountSetName, now});
             tx.commit();
-            ownSignIn() = {databaseKey(db), no};
-            return;
-        } catch (const DbError &) {
-            bool clash = false;
-            if (no > 0 && attempt < attempts) {
+            return no;
+        } catch (const DbError &e) {
+            if (attempt >= attempts) throw;
+            bool again = e.message().contains(QLatin1String("locked"), Qt::CaseInsensitive)
+                         || e.message().contains(QLatin1String("busy"), Qt::CaseInsensitive);
+            if (!again && no > 0) {
                 try {
-                    clash = scalarSql(db, QStringLiteral("SELECT 1 FROM czrz_m WHERE sj_xh = ?"), {no}).isValid();
+                    again = scalarSql(db, QStringLiteral("SELECT 1 FROM czrz_m WHERE sj_xh = ?"), {no}).isValid();
                 } catch (const DbError &) {
-                    clash = false;
+                    again = false;
                 }
             }
-            if (!clash) throw;
+            if (!again) throw;
         }
     }
+}
+
+void WriteLoginLog(const QString &user, const QString &accountSetName)
+{
+    QSqlDatabase db = masterDb();
+    if (user.isEmpty() && accountSetName.isEmpty()) {
+        const qint64 no = currentSignIn(db);
+        runSql(db, QStringLiteral("UPDATE czrz_m SET xj_time = ? WHERE sj_xh = ?"),
+               {Dialect::dateTime(Clock::now()), no});
+        return;
+    }
+    const qint64 no = AppendSignIn(db, user, accountSetName);
+    ownSignIn() = {databaseKey(db), no};
 }
 
 void WriteOperLog(const QString &module, const QString &operation, const QString &remark)

@@ -28,6 +28,9 @@ bool CheckPower(const QString &column, const QString &funId);
 // Operation log in the master database.
 void WriteLoginLog(const QString &user, const QString &accountSetName);
 void WriteOperLog(const QString &module, const QString &operation, const QString &remark);
+// WriteLoginLog's append step on a given master connection: the next sequence number (MAX + 1, tried again
+// when another machine took it first), time from Clock::now(). Returns the number written.
+qint64 AppendSignIn(const QSqlDatabase &db, const QString &user, const QString &accountSetName);
 
 // Figures and texts.
 QString AmountInCapitals(Money amount);

@@ -9,8 +9,11 @@
 #include "tdm.h"
 #include "testbackends.h"
 #include "utilty.h"
+#include <QMutex>
 #include <QSqlRecord>
 #include <QTest>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -443,6 +446,50 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, WriteLoginLog(QString(), QString()));
         QVERIFY_THROWS_EXCEPTION(DbError, WriteOperLog(QStringLiteral("修改口令"), QStringLiteral("修改"), QString()));
         QCOMPARE(count(mdb(), QStringLiteral("SELECT COUNT(*) FROM czrz_d")), 0);
+    }
+
+    void simultaneousSignInsGetDistinctNumbers()
+    {
+        // Several workstations sign in at the same moment, each on its own connection.
+        constexpr int machines = 4;
+        constexpr int signIns = 10;
+        const int before = count(mdb(), QStringLiteral("SELECT COUNT(*) FROM czrz_m"));
+        QMutex mutex;
+        QList<qint64> numbers;
+        QStringList errors;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < machines; ++t) {
+            threads.emplace_back([&, t] {
+                const QString name = QStringLiteral("machine-%1").arg(t);
+                {
+                    QSqlDatabase db = QSqlDatabase::cloneDatabase(TDM::CnnMdbName, name);
+                    if (db.driverName() == QLatin1String("QSQLITE"))
+                        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+                    if (!db.open()) {
+                        QMutexLocker lock(&mutex);
+                        errors << QStringLiteral("open failed");
+                    } else {
+                        for (int i = 0; i < signIns; ++i) {
+                            try {
+                                const qint64 no = AppendSignIn(db, name, QStringLiteral("演示公司"));
+                                QMutexLocker lock(&mutex);
+                                numbers << no;
+                            } catch (const DbError &e) {
+                                QMutexLocker lock(&mutex);
+                                errors << e.message();
+                            }
+                        }
+                        db.close();
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+            });
+        }
+        for (auto &th : threads) th.join();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        QCOMPARE(numbers.size(), machines * signIns);
+        QCOMPARE(QSet<qint64>(numbers.cbegin(), numbers.cend()).size(), machines * signIns);
+        QCOMPARE(count(mdb(), QStringLiteral("SELECT COUNT(*) FROM czrz_m")), before + machines * signIns);
     }
 
     // ---- average purchase cost ----
