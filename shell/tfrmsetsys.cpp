@@ -1,0 +1,105 @@
+#include "tfrmsetsys.h"
+#include "prompter.h"
+#include "session.h"
+#include "utilty.h"
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+const QString Caption = QStringLiteral("Zorvan软件提示");
+bool twoDigits(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{2}$"));
+    return re.match(s).hasMatch();
+}
+}
+
+TFrmSetSys::TFrmSetSys(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrmSetSys"));
+    setWindowTitle(QStringLiteral("系统参数设置"));
+
+    m_number = new QLineEdit(this);
+    m_number->setObjectName(QStringLiteral("edtMachineNo"));
+    m_number->setInputMask(QStringLiteral("00"));
+    m_company = new QLineEdit(this);
+    m_company->setObjectName(QStringLiteral("edtCompany"));
+    for (QLineEdit *e : {m_number, m_company}) e->installEventFilter(this);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("本机编号:"), m_number);
+    form->addRow(QStringLiteral("公司名称:   "), m_company);
+
+    m_ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    m_ok->setObjectName(QStringLiteral("btnOk"));
+    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_ok->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &TFrmSetSys::okClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TFrmSetSys::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    m_number->setText(MachineNumber(false));
+    m_company->setText(PrintCompanyName(false));
+}
+
+QString TFrmSetSys::statusText(const QString &machineNo)
+{
+    return QStringLiteral("本机编号: ") + machineNo;
+}
+
+bool TFrmSetSys::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter moves to the next field.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit *>(watched)) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmSetSys::okClick()
+{
+    const QString number = m_number->text();
+    if (number == QLatin1String("00")) {
+        done(QDialog::Accepted);   // refuses with its message
+        return;
+    }
+    // A blank or one-digit number would give bill numbers of the wrong width.
+    if (!twoDigits(number)) {
+        prompter().inform(QStringLiteral("本机编号必须是两位数字!"), Caption, Prompter::Icon::Warning);
+        m_number->setFocus();
+        return;
+    }
+    MachineNumber(true, number);
+    PrintCompanyName(true, m_company->text());
+    emit machineNumberChanged(session().MachineNo);
+    done(QDialog::Accepted);
+}
+
+void TFrmSetSys::done(int result)
+{
+    // Every way out is refused while the number reads "00".
+    if (m_number->text() == QLatin1String("00")) {
+        prompter().inform(QStringLiteral("本机编号不能为00"), Caption, Prompter::Icon::Warning);
+        m_number->setFocus();
+        return;
+    }
+    QDialog::done(result);
+}

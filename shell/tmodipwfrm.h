@@ -1,0 +1,31 @@
+#pragma once
+// Change the signed-in operator's password.
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TModiPwFrm : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString Caption = QStringLiteral("Quilmar软件提示!");
+
+    explicit TModiPwFrm(QWidget *parent = nullptr);
+
+public slots:
+    // "确定": checks the old password and the confirmation, then stores the new one. The dialog stays open.
+    void okClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString m_stored;   // stored password hash of the operator
+    QLabel *m_user = nullptr;
+    QLineEdit *m_old = nullptr;
+    QLineEdit *m_new = nullptr;
+    QLineEdit *m_confirm = nullptr;
+    QPushButton *m_ok = nullptr;
+    QPushButton *m_cancel = nullptr;
+};
