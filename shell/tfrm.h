@@ -1,0 +1,47 @@
+#pragma once
+// Base windows: TFrm (MDI child) and TFrmb (normal window/dialog). Both free themselves when closed
+// and walk the focus on Enter: in a grid to the next column (from the last back to the first of the
+// same row), elsewhere to the next control in tab order.
+#include <QDialog>
+#include <QWidget>
+
+class QKeyEvent;
+class QMdiArea;
+class QMdiSubWindow;
+class QTableView;
+
+namespace enterwalk {
+// Moves the focus to the next control of form in tab order, wrapping; returns the new focus widget.
+QWidget *focusNext(QWidget *form);
+// Moves the current cell of view to the next visible column of the same row, wrapping to the first.
+void nextColumn(QTableView *view);
+// Installs the application-wide Enter handler (done by the base windows' constructors).
+void install();
+// A widget with this property set to true receives Enter unchanged (e.g. a multi-line memo).
+inline constexpr const char *KeepEnterProperty = "keepEnter";
+}
+
+class TFrm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrm(QWidget *parent = nullptr);
+    // The MDI sub-window holding this form, if any.
+    QMdiSubWindow *subWindow() const;
+    // Adds the form to area as a sub-window and shows it.
+    QMdiSubWindow *showInArea(QMdiArea *area);
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+};
+
+// Create with new: closing deletes it. Through prompter().exec() it stays readable until control
+// returns to the event loop.
+class TFrmb : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmb(QWidget *parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};
