@@ -3,7 +3,6 @@
 #include "db.h"
 #include "tdm.h"
 #include <QHash>
-#include <mutex>
 
 namespace {
 struct Entry {
@@ -24,15 +23,19 @@ QString keyOf(const QString &name)
 
 // The data layer's own procedures, registered on first use of the registry (no static initialisers:
 // they would be dropped from a static library when nothing references their object file).
+// Also run before the first add() from elsewhere, so that another library can replace one of them.
 void ensureBuiltins()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { registerDataProcedures(); });
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerDataProcedures();
 }
 }
 
 void Procedures::add(const QString &name, Body body)
 {
+    ensureBuiltins();
     const QString key = keyOf(name);
     if (key.isEmpty() || !body) return;
     table().insert(key, Entry{name.trimmed(), std::move(body)});
