@@ -24,4 +24,6 @@ bool restore(const QString &code, const QString &file, QString *error);
 // Drops the database and the Zt_Inf row.
 bool remove(const QString &code, QString *error);
 bool endSessions(const QString &code, QString *error);
+// Default backup file of an account set: backup folder + "/" + name + today as "yyyyMMdd" (no extension).
+QString defaultBackupFile(const QString &name);
 }

@@ -51,5 +51,11 @@ public:
 
 protected:
     explicit DbServer(ServerConfig config) : m_config(std::move(config)) {}
+    // Closes and unregisters a named connection (no-op when unknown).
+    static void removeConnection(const QString &connectionName);
+    // Sets *error (when given) and returns false.
+    static bool fail(QString *error, const QString &message);
+    // Refuses an invalid code with the reason.
+    static bool checkCode(const QString &code, QString *error);
     ServerConfig m_config;
 };
