@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmChangUser::TFrmChangUser(QWidget *parent) : QDialog(parent)
+TFrmChangUser::TFrmChangUser(QWidget *parent) : TFrmb(parent)
 {
     setObjectName(QStringLiteral("TFrmChangUser"));
     setWindowTitle(QStringLiteral("更换操作员"));
@@ -29,6 +29,7 @@ TFrmChangUser::TFrmChangUser(QWidget *parent) : QDialog(parent)
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("edtPassword"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setProperty(enterwalk::KeepEnterProperty, true);   // Enter confirms
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("操 作 员"), m_users);

@@ -1,12 +1,12 @@
 #pragma once
 // Change operator: another user of the open account set takes over after giving the password.
-#include <QDialog>
+#include "tfrm.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class TFrmChangUser : public QDialog {
+class TFrmChangUser : public TFrmb {
     Q_OBJECT
 public:
     explicit TFrmChangUser(QWidget *parent = nullptr);

@@ -175,7 +175,7 @@ const QStringList &TFrmPowChec::groupNames()
     return names;
 }
 
-TFrmPowChec::TFrmPowChec(const QString &userName, QWidget *parent) : QDialog(parent), m_user(userName)
+TFrmPowChec::TFrmPowChec(const QString &userName, QWidget *parent) : TFrmb(parent), m_user(userName)
 {
     setObjectName(QStringLiteral("TFrmPowChec"));
     setWindowTitle(QStringLiteral("授权中心"));

@@ -1,7 +1,7 @@
 #pragma once
 // Grant dialog: one user's four rights per function, one module group at a time.
 #include <QAbstractTableModel>
-#include <QDialog>
+#include "tfrm.h"
 #include <QList>
 
 class QLabel;
@@ -54,7 +54,7 @@ private:
     bool m_findOnly = false;   // report group: only Pow_Find can be set
 };
 
-class TFrmPowChec : public QDialog {
+class TFrmPowChec : public TFrmb {
     Q_OBJECT
 public:
     // The module groups in tree order; group i covers the codes "0" + (i + 1).

@@ -15,7 +15,7 @@ const int NameWidth = 20;
 }
 
 TFrmPoweModi::TFrmPoweModi(Mode mode, const QString &oldName, QWidget *parent)
-    : QDialog(parent), m_mode(mode), m_oldName(oldName)
+    : TFrmb(parent), m_mode(mode), m_oldName(oldName)
 {
     setObjectName(QStringLiteral("TFrmPoweModi"));
     setWindowTitle(mode == Mode::Add ? QStringLiteral("新增用户") : QStringLiteral("更改用户名"));

@@ -1,11 +1,11 @@
 #pragma once
 // Add a user or rename one: name and password, "存盘" writes, "取消" leaves everything as it was.
-#include <QDialog>
+#include "tfrm.h"
 
 class QLineEdit;
 class QPushButton;
 
-class TFrmPoweModi : public QDialog {
+class TFrmPoweModi : public TFrmb {
     Q_OBJECT
 public:
     enum class Mode { Add, Rename };

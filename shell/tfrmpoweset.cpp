@@ -8,6 +8,7 @@
 #include "tfrmpowemodi.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -79,11 +80,10 @@ void setPassword(const QString &name, const QString &password)
 
 } // namespace UserStore
 
-TFrmPoweSet::TFrmPoweSet(QWidget *parent) : QWidget(parent)
+TFrmPoweSet::TFrmPoweSet(QWidget *parent) : TFrm(parent)
 {
     setObjectName(QStringLiteral("TFrmPoweSet"));
     setWindowTitle(QStringLiteral("用户权限设置"));
-    setAttribute(Qt::WA_DeleteOnClose);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 220, 192));
     setPalette(pal);
@@ -155,9 +155,12 @@ bool TFrmPoweSet::selectUser(const QString &name)
 
 void TFrmPoweSet::addClick()
 {
-    TFrmPoweModi dlg(TFrmPoweModi::Mode::Add, QString(), this);
-    if (prompter().exec(&dlg) != QDialog::Accepted || dlg.savedName().isEmpty()) return;
-    auto *item = new QTreeWidgetItem(m_tree, {dlg.savedName()});
+    QPointer<TFrmPoweModi> dlg = new TFrmPoweModi(TFrmPoweModi::Mode::Add, QString(), this);
+    const bool ok = prompter().exec(dlg) == QDialog::Accepted && dlg && !dlg->savedName().isEmpty();
+    const QString name = ok ? dlg->savedName() : QString();
+    delete dlg;
+    if (!ok) return;
+    auto *item = new QTreeWidgetItem(m_tree, {name});
     m_tree->setCurrentItem(item);
 }
 
@@ -169,9 +172,11 @@ void TFrmPoweSet::renameClick()
         prompter().inform(QStringLiteral("管理员不能更改名称！"), session().BoxCaption, Prompter::Icon::Information);
         return;
     }
-    TFrmPoweModi dlg(TFrmPoweModi::Mode::Rename, item->text(0), this);
-    if (prompter().exec(&dlg) != QDialog::Accepted || dlg.savedName().isEmpty()) return;
-    item->setText(0, dlg.savedName());
+    QPointer<TFrmPoweModi> dlg = new TFrmPoweModi(TFrmPoweModi::Mode::Rename, item->text(0), this);
+    const bool ok = prompter().exec(dlg) == QDialog::Accepted && dlg && !dlg->savedName().isEmpty();
+    const QString name = ok ? dlg->savedName() : QString();
+    delete dlg;
+    if (ok) item->setText(0, name);
 }
 
 void TFrmPoweSet::deleteClick()
@@ -204,6 +209,7 @@ void TFrmPoweSet::grantClick()
         prompter().inform(QStringLiteral("管理员不用授权！"), session().BoxCaption, Prompter::Icon::Information);
         return;
     }
-    TFrmPowChec dlg(name, this);
-    prompter().exec(&dlg);
+    QPointer<TFrmPowChec> dlg = new TFrmPowChec(name, this);
+    prompter().exec(dlg);
+    delete dlg;
 }

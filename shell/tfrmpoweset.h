@@ -2,7 +2,7 @@
 // Users and rights: the user list with add, rename, delete and grant.
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+#include "tfrm.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -27,7 +27,7 @@ void deleteUser(const QString &name);
 void setPassword(const QString &name, const QString &password);
 }
 
-class TFrmPoweSet : public QWidget {
+class TFrmPoweSet : public TFrm {
     Q_OBJECT
 public:
     explicit TFrmPoweSet(QWidget *parent = nullptr);

@@ -4,7 +4,6 @@
 #include "utilty.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,7 +18,7 @@ bool twoDigits(const QString &s)
 }
 }
 
-TFrmSetSys::TFrmSetSys(QWidget *parent) : QDialog(parent)
+TFrmSetSys::TFrmSetSys(QWidget *parent) : TFrmb(parent)
 {
     setObjectName(QStringLiteral("TFrmSetSys"));
     setWindowTitle(QStringLiteral("系统参数设置"));
@@ -29,7 +28,6 @@ TFrmSetSys::TFrmSetSys(QWidget *parent) : QDialog(parent)
     m_number->setInputMask(QStringLiteral("00"));
     m_company = new QLineEdit(this);
     m_company->setObjectName(QStringLiteral("edtCompany"));
-    for (QLineEdit *e : {m_number, m_company}) e->installEventFilter(this);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("本机编号:"), m_number);
@@ -61,18 +59,6 @@ QString TFrmSetSys::statusText(const QString &machineNo)
     return QStringLiteral("本机编号: ") + machineNo;
 }
 
-bool TFrmSetSys::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter moves to the next field.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit *>(watched)) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void TFrmSetSys::okClick()
 {

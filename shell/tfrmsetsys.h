@@ -1,11 +1,11 @@
 #pragma once
 // System parameters: this machine's two-digit number and the company name printed on bills.
-#include <QDialog>
+#include "tfrm.h"
 
 class QLineEdit;
 class QPushButton;
 
-class TFrmSetSys : public QDialog {
+class TFrmSetSys : public TFrmb {
     Q_OBJECT
 public:
     explicit TFrmSetSys(QWidget *parent = nullptr);
@@ -21,9 +21,6 @@ public slots:
 signals:
     // The machine number was stored (session().MachineNo already holds it).
     void machineNumberChanged(const QString &machineNo);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QLineEdit *m_number = nullptr;

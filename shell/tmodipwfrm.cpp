@@ -8,13 +8,12 @@
 #include <QDebug>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TModiPwFrm::TModiPwFrm(QWidget *parent) : QDialog(parent)
+TModiPwFrm::TModiPwFrm(QWidget *parent) : TFrmb(parent)
 {
     setObjectName(QStringLiteral("TModiPwFrm"));
     setWindowTitle(QStringLiteral("更改密码"));
@@ -29,7 +28,6 @@ TModiPwFrm::TModiPwFrm(QWidget *parent) : QDialog(parent)
         auto *e = new QLineEdit(this);
         e->setObjectName(name);
         e->setEchoMode(QLineEdit::Password);
-        e->installEventFilter(this);
         return e;
     };
     m_old = makeEdit(QStringLiteral("edtOld"));
@@ -66,18 +64,6 @@ TModiPwFrm::TModiPwFrm(QWidget *parent) : QDialog(parent)
     }
 }
 
-bool TModiPwFrm::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter moves to the next field.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QLineEdit *>(watched)) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void TModiPwFrm::okClick()
 {

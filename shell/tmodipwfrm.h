@@ -1,12 +1,12 @@
 #pragma once
 // Change the signed-in operator's password.
-#include <QDialog>
+#include "tfrm.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TModiPwFrm : public QDialog {
+class TModiPwFrm : public TFrmb {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Quilmar软件提示!");
@@ -16,9 +16,6 @@ public:
 public slots:
     // "确定": checks the old password and the confirmation, then stores the new one. The dialog stays open.
     void okClick();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString m_stored;   // stored password hash of the operator

@@ -52,11 +52,10 @@ QVariant OperLogModel::data(const QModelIndex &index, int role) const
     }
 }
 
-TFrmOperLog::TFrmOperLog(QWidget *parent) : QWidget(parent)
+TFrmOperLog::TFrmOperLog(QWidget *parent) : TFrm(parent)
 {
     setObjectName(QStringLiteral("TFrmOperLog"));
     setWindowTitle(QStringLiteral("操作日志"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     m_model = new OperLogModel(this);
     m_grid = new DataGrid(this);

@@ -1,7 +1,7 @@
 #pragma once
 // Read-only view of the operation log: sign-ins with their operations, newest first.
 #include <QSqlQueryModel>
-#include <QWidget>
+#include "tfrm.h"
 
 class DataGrid;
 class QPushButton;
@@ -17,7 +17,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 };
 
-class TFrmOperLog : public QWidget {
+class TFrmOperLog : public TFrm {
     Q_OBJECT
 public:
     explicit TFrmOperLog(QWidget *parent = nullptr);

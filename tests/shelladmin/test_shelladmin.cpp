@@ -47,6 +47,9 @@ void click(QWidget *w, const char *button)
 
 QSqlDatabase cnn() { return dm().Cnn(); }
 
+// The windows free themselves when closed; these live on the test's stack.
+void keep(QWidget &w) { w.setAttribute(Qt::WA_DeleteOnClose, false); }
+
 int count(const QString &sql, const QVariantList &params = {})
 {
     return scalarSql(cnn(), sql, params).toInt();
@@ -105,6 +108,7 @@ class TestShellAdmin : public QObject {
     void addUser(const QString &name, const QString &password)
     {
         TFrmPoweSet w;
+        keep(w);
         p->dialogScripts.enqueue(fillUser(name, password));
         w.addClick();
     }
@@ -156,6 +160,8 @@ private slots:
         QCOMPARE(p->texts(), QStringList{Denied});
 
         TFrmPoweSet w;
+
+        keep(w);
         QVERIFY(w.selectUser(QStringLiteral("张三")));
         p->clear();
         p->dialogScripts.enqueue([](QDialog *d) {
@@ -209,6 +215,8 @@ private slots:
         p->clear();
 
         TFrmPoweSet w;
+
+        keep(w);
         const int nodes = w.tree()->topLevelItemCount();
         p->dialogScripts.enqueue([&](QDialog *d) {
             fillUser(name, QStringLiteral("x"))(d);
@@ -227,6 +235,7 @@ private slots:
     {
         const int users = count(QStringLiteral("SELECT COUNT(*) FROM Users"));
         TFrmPoweSet w;
+        keep(w);
         p->dialogScripts.enqueue([](QDialog *d) {
             d->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("王五"));
             d->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
@@ -255,6 +264,8 @@ private slots:
         const int rows = count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Ann")});
 
         TFrmPoweSet w;
+
+        keep(w);
         QVERIFY(w.selectUser(QStringLiteral("Ann")));
         p->clear();
         QString title, shownName;
@@ -290,6 +301,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, message);
         TFrmPoweSet w;
+        keep(w);
         QVERIFY(w.selectUser(Admin));
         p->answers.enqueue(Prompter::Yes);   // would confirm a delete if one were asked
         w.findChild<QPushButton *>(button)->click();
@@ -317,6 +329,7 @@ private slots:
         addUser(QStringLiteral("赵六"), QStringLiteral("pw"));
         const int rights = count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("赵六")});
         TFrmPoweSet w;
+        keep(w);
         const int nodes = w.tree()->topLevelItemCount();
         QVERIFY(w.selectUser(QStringLiteral("赵六")));
         p->clear();
@@ -351,6 +364,7 @@ private slots:
         QFETCH(bool, findOnly);
         addUser(QStringLiteral("Carl"), QStringLiteral("pw"));
         TFrmPowChec dlg(QStringLiteral("Carl"));
+        keep(dlg);
         QAbstractItemModelTester tester(dlg.rightsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         dlg.tree()->setCurrentItem(dlg.tree()->topLevelItem(0)->child(group));
         QCOMPARE(dlg.currentGroup(), group);
@@ -391,6 +405,7 @@ private slots:
     {
         addUser(QStringLiteral("Dora"), QStringLiteral("pw"));
         TFrmPowChec dlg(QStringLiteral("Dora"));
+        keep(dlg);
         QVERIFY(dlg.openGroup(4));
         PowerRightsModel *m = dlg.rightsModel();
         const int row = rowOf(m, QStringLiteral("0535"));
@@ -407,6 +422,7 @@ private slots:
     {
         addUser(QStringLiteral("Emil"), QStringLiteral("pw"));
         TFrmPowChec dlg(QStringLiteral("Emil"));
+        keep(dlg);
         QVERIFY(dlg.openGroup(0));
         PowerRightsModel *m = dlg.rightsModel();
         m->setRight(rowOf(m, QStringLiteral("0101")), PowerRightsModel::FindCol, true);
@@ -448,6 +464,7 @@ private slots:
         QFETCH(bool, stillTicked);
         addUser(QStringLiteral("Finn"), QStringLiteral("pw"));
         TFrmPowChec dlg(QStringLiteral("Finn"));
+        keep(dlg);
         QTreeWidgetItem *root = dlg.tree()->topLevelItem(0);
         dlg.tree()->setCurrentItem(root->child(0));
         PowerRightsModel *m = dlg.rightsModel();
@@ -482,6 +499,7 @@ private slots:
     {
         addUser(QStringLiteral("Gus"), QStringLiteral("pw"));
         TFrmPowChec dlg(QStringLiteral("Gus"));
+        keep(dlg);
         QVERIFY(dlg.openGroup(1));
         PowerRightsModel *m = dlg.rightsModel();
         m->setRight(0, PowerRightsModel::AddCol, true);
@@ -529,6 +547,8 @@ private slots:
         const int logBefore = logRows();
 
         TModiPwFrm dlg;
+
+        keep(dlg);
         dlg.findChild<QLineEdit *>(QStringLiteral("edtOld"))->setText(oldPw);
         dlg.findChild<QLineEdit *>(QStringLiteral("edtNew"))->setText(newPw);
         dlg.findChild<QLineEdit *>(QStringLiteral("edtConfirm"))->setText(confirm);
@@ -577,6 +597,8 @@ private slots:
         const int logBefore = scalarSql(dm().CnnMdb(), QStringLiteral("SELECT COUNT(*) FROM czrz_d")).toInt();
 
         TFrmChangUser dlg;
+
+        keep(dlg);
         auto *users = dlg.findChild<QComboBox *>(QStringLiteral("cmbUser"));
         QCOMPARE(users->currentIndex(), 0);
         users->setCurrentIndex(users->findText(QStringLiteral("王五")));
@@ -614,6 +636,7 @@ private slots:
         RegistryKey().setValue(SettingNames::CompID, QStringLiteral("07"));
         RegistryKey().setValue(SettingNames::CompayName, QStringLiteral("旧公司"));
         TFrmSetSys dlg;
+        keep(dlg);
         auto *number = dlg.findChild<QLineEdit *>(QStringLiteral("edtMachineNo"));
         auto *company = dlg.findChild<QLineEdit *>(QStringLiteral("edtCompany"));
         QCOMPARE(number->text(), QStringLiteral("07"));
@@ -651,6 +674,7 @@ private slots:
         QFETCH(QString, way);
         RegistryKey().setValue(SettingNames::CompID, QStringLiteral("00"));
         TFrmSetSys dlg;
+        keep(dlg);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         auto leave = [&] {
@@ -678,6 +702,7 @@ private slots:
     {
         RegistryKey().setValue(SettingNames::CompID, QStringLiteral("05"));
         TFrmSetSys dlg;
+        keep(dlg);
         dlg.findChild<QLineEdit *>(QStringLiteral("edtMachineNo"))->setText(QStringLiteral("4"));
         click(&dlg, "btnOk");
         QCOMPARE(p->messages.size(), 1);
@@ -697,6 +722,8 @@ private slots:
         WriteOperLog(QStringLiteral("修改口令"), QStringLiteral("修改"), QStringLiteral("备注一"));
 
         TFrmOperLog w;
+
+        keep(w);
         OperLogModel *m = w.logModel();
         QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m->rowCount(), 2);
