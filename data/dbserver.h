@@ -36,10 +36,15 @@ public:
     virtual bool databaseExists(const QString &code) const = 0;
     // Creates the database of an account set with the schema and seed rows; leaves nothing behind on failure.
     virtual bool createDatabase(const QString &code, const QString &adminPassword, QString *error) = 0;
+    // Closes this process's connections to it (Cnn included), ends all sessions and removes it; true when already gone.
     virtual bool dropDatabase(const QString &code, QString *error) = 0;
+    // Writes a complete backup beside file and then replaces file (an earlier backup of that name survives a failure).
     virtual bool backupDatabase(const QString &code, const QString &file, QString *error) = 0;
+    // Checks the file first (a bad file changes nothing), then replaces the database and reopens the
+    // connections of this process that were open to it.
     virtual bool restoreDatabase(const QString &code, const QString &file, QString *error) = 0;
-    // Ends the other sessions of that account-set database only.
+    // Ends the other sessions of that account-set database only; this program's own Cnn stays open.
+    // (PostgreSQL: every other backend of that database; embedded: this process's other connections to the file.)
     virtual bool endSessions(const QString &code, QString *error) = 0;
     // Folder of backups (embedded: data folder + "/Bak").
     virtual QString backupFolder() const = 0;
