@@ -58,7 +58,10 @@ std::unique_ptr<QMessageBox> QtPrompter::createMessageBox(const Message &m, QWid
     auto box = std::make_unique<QMessageBox>(parent);
     box->setObjectName(QStringLiteral("MessageBox"));
     box->setWindowTitle(m.caption.isEmpty() ? session().BoxCaption : m.caption);
-    box->setText(m.text);
+    // Messages written for the system box break lines with a lone "\r".
+    QString text = m.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box->setText(text);
     box->setIcon(iconOf(m.icon));
     box->setTextFormat(Qt::PlainText);
     const Buttons buttons = m.buttons == NoButton ? Buttons(Ok) : m.buttons;

@@ -6,6 +6,8 @@
 #include "tfrm.h"
 #include "tfrmshow.h"
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -38,6 +40,13 @@ public:
         auto *check = new QCheckBox(QStringLiteral("选项"), this);
         check->setObjectName(QStringLiteral("Check"));
         l->addWidget(check);
+        auto *spin = new QSpinBox(this);
+        spin->setObjectName(QStringLiteral("Spin"));
+        l->addWidget(spin);
+        auto *combo = new QComboBox(this);
+        combo->setObjectName(QStringLiteral("Combo"));
+        combo->setEditable(true);
+        l->addWidget(combo);
         auto *ok = new QPushButton(QStringLiteral("确定"), this);
         ok->setObjectName(QStringLiteral("BtnOk"));
         ok->setDefault(true);
@@ -108,8 +117,8 @@ private slots:
     {
         QTest::addColumn<bool>("middleDisabled");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("all enabled") << false << QStringList({"Edit2", "Edit3", "Check", "Edit1"});
-        QTest::newRow("disabled skipped") << true << QStringList({"Edit3", "Check", "Edit1"});
+        QTest::newRow("all enabled") << false << QStringList({"Edit2", "Edit3", "Check", "Spin", "Combo", "Edit1"});
+        QTest::newRow("disabled skipped") << true << QStringList({"Edit3", "Check", "Spin", "Combo", "Edit1"});
     }
     void enterWalksLikeTab()
     {
@@ -125,8 +134,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form->edit(1));
         for (const QString &next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QVERIFY(QApplication::focusWidget());
-            QCOMPARE(QApplication::focusWidget()->objectName(), next);
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY(f);
+            // Composite controls count as one: the focus may sit in their inner edit.
+            while (f->parentWidget() && f->parentWidget() != form) f = f->parentWidget();
+            QCOMPARE(f->objectName(), next);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), order.first());
@@ -161,12 +173,12 @@ private slots:
         form.grid->setColumnHidden(2, true);
         showActive(&form);
         form.grid->setFocus();
-        form.grid->setCurrentIndex(form.model.index(1, 0));
+        form.grid->setCurrentIndex(form.model.index(0, 0));
         QSignalSpy activated(form.grid, &QAbstractItemView::activated);
         const QList<int> expected = {1, 3, 0, 1};
         for (int col : expected) {
             QTest::keyClick(form.grid, Qt::Key_Return);
-            QCOMPARE(form.grid->currentIndex().row(), 1);  // never the next row
+            QCOMPARE(form.grid->currentIndex().row(), 0);  // never the next row
             QCOMPARE(form.grid->currentIndex().column(), col);
             QCOMPARE(QApplication::focusWidget(), form.grid);
         }

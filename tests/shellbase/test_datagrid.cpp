@@ -83,6 +83,18 @@ int pdfPageCount(const QString &path)
     return int(QString::fromLatin1(data).count(page));
 }
 
+// Records the folder and filter the save dialog was asked for.
+class RecordingPrompter : public ScriptedPrompter {
+public:
+    QString saveDir, saveFilter;
+    QString saveFileName(const QString &caption, const QString &dir, const QString &filter) override
+    {
+        saveDir = dir;
+        saveFilter = filter;
+        return ScriptedPrompter::saveFileName(caption, dir, filter);
+    }
+};
+
 } // namespace
 
 class TestDataGrid : public QObject {
@@ -393,6 +405,19 @@ private slots:
         QCOMPARE(m_prompter->fileDialogCaptions.size(), 1);
         QVERIFY(m_prompter->messages.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void exportDialogAsksInProgramFolder()
+    {
+        auto owned = std::make_unique<RecordingPrompter>();
+        RecordingPrompter *rec = owned.get();
+        installPrompter(std::move(owned));
+        auto model = makeModel(sampleRows());
+        DataGrid g;
+        g.setModel(model.get());
+        QVERIFY(!g.exportToExcel());
+        QCOMPARE(rec->saveFilter, QStringLiteral("Excel表格 (*.xlsx)"));
+        QCOMPARE(rec->saveDir, QCoreApplication::applicationDirPath());
     }
 
     void exportFailureIsReported()

@@ -97,6 +97,14 @@ private slots:
         QCOMPARE(box->windowTitle(), session().BoxCaption);
     }
 
+    void lineBreaks()
+    {
+        auto box = QtPrompter::createMessageBox({QStringLiteral("您确实要删除吗？\r删除后将不能恢复!!!\r\n确定？"),
+                                                 QStringLiteral("c"), Prompter::Icon::Error, Prompter::Yes | Prompter::No,
+                                                 Prompter::No});
+        QCOMPARE(box->text(), QStringLiteral("您确实要删除吗？\n删除后将不能恢复!!!\n确定？"));
+    }
+
     void inputDialog()
     {
         auto plain = QtPrompter::createInputDialog(QStringLiteral("输入"), QStringLiteral("请输入数量："),
