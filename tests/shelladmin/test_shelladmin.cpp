@@ -1,4 +1,5 @@
 // Users and rights, change password, change operator, system parameters and the operation log viewer.
+#include "adminwindows.h"
 #include "appsettings.h"
 #include "clock.h"
 #include "datagrid.h"
@@ -14,12 +15,15 @@
 #include "tfrmpowemodi.h"
 #include "tfrmpoweset.h"
 #include "tfrmsetsys.h"
+#include "tmainfrm.h"
 #include "tmodipwfrm.h"
 #include "toperlogfrm.h"
 #include "utilty.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -708,6 +712,72 @@ private slots:
         QCOMPARE(p->messages.size(), 1);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(RegistryKey().value(SettingNames::CompID), QStringLiteral("05"));
+    }
+
+    // ---- commands of the main window ----
+
+    void commandsOpenTheAdminWindows_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("users and rights") << QStringLiteral("sys.powerset") << QStringLiteral("TFrmPoweSet") << false;
+        QTest::newRow("change operator") << QStringLiteral("sys.changeuser") << QStringLiteral("TFrmChangUser") << true;
+        QTest::newRow("change password") << QStringLiteral("sys.password") << QStringLiteral("TModiPwFrm") << true;
+        QTest::newRow("system parameters") << QStringLiteral("sys.setsys") << QStringLiteral("TFrmSetSys") << true;
+    }
+    void commandsOpenTheAdminWindows()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        QFETCH(bool, modal);
+        registerAdminWindows();
+        RegistryKey().setValue(SettingNames::CompID, QStringLiteral("05"));
+        TMainFrm main;
+        main.updateCommandStates();
+
+        QWidget *w = main.runCommand(command);
+        if (modal) {
+            QCOMPARE(p->dialogs, QStringList{window});
+        } else {
+            QVERIFY(w);
+            QCOMPARE(w->objectName(), window);
+            QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+        }
+
+        // Refused for a user without the right: nothing opens.
+        addUser(QStringLiteral("Hank"), QStringLiteral("pw"));
+        session().UserName = QStringLiteral("Hank");
+        p->clear();
+        QVERIFY(!main.runCommand(command));
+        QCOMPARE(p->texts(), QStringList{Denied});
+        QVERIFY(p->dialogs.isEmpty());
+        QCOMPARE(main.mdiArea()->subWindowList().size(), modal ? 0 : 1);
+    }
+
+    void changeOperatorRewritesStatusPanel()
+    {
+        registerAdminWindows();
+        addUser(QStringLiteral("Ivy"), QStringLiteral("ivy-pw"));
+        TMainFrm main;
+        main.updateCommandStates();
+        main.refreshStatusPanels();
+        QCOMPARE(main.panelText(0), QStringLiteral(" 操作员:   管理员"));
+        p->clear();
+        QString panelWhileOpen;
+        p->dialogScripts.enqueue([&](QDialog *d) {
+            auto *users = d->findChild<QComboBox *>(QStringLiteral("cmbUser"));
+            users->setCurrentIndex(users->findText(QStringLiteral("Ivy")));
+            d->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QStringLiteral("ivy-pw"));
+            d->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            panelWhileOpen = main.panelText(0);
+            return d->result();
+        });
+        main.runCommand(QStringLiteral("sys.changeuser"));
+        QVERIFY(p->messages.isEmpty());
+        QCOMPARE(panelWhileOpen, QStringLiteral(" 操作员:   Ivy"));
+        QCOMPARE(main.panelText(0), QStringLiteral(" 操作员:   Ivy"));
+        QCOMPARE(session().UserName, QStringLiteral("Ivy"));
     }
 
     // ---- operation log viewer ----
