@@ -7,6 +7,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+QString &lastText()
+{
+    static QString text;
+    return text;
+}
+}
+
 TFrmShow::TFrmShow(QWidget *owner, const QString &text)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -54,7 +62,10 @@ TFrmShow::TFrmShow(QWidget *owner, const QString &text)
 void TFrmShow::setText(const QString &text)
 {
     m_label->setText(text);
-    if (isVisible()) m_label->repaint();
+    if (isVisible()) {
+        lastText() = text;
+        m_label->repaint();
+    }
 }
 
 QString TFrmShow::text() const
@@ -62,8 +73,14 @@ QString TFrmShow::text() const
     return m_label->text();
 }
 
+QString TFrmShow::lastShownText()
+{
+    return lastText();
+}
+
 void TFrmShow::showNow()
 {
+    lastText() = text();
     QRect area;
     if (QWidget *owner = parentWidget()) {
         QWidget *win = owner->window();
@@ -79,17 +96,17 @@ void TFrmShow::showNow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-WaitPanel::WaitPanel(QWidget *owner, const QString &text) : m_panel(new TFrmShow(owner, text))
+TFrmShowGuard::TFrmShowGuard(QWidget *owner, const QString &text) : m_panel(new TFrmShow(owner, text))
 {
     m_panel->showNow();
 }
 
-WaitPanel::~WaitPanel()
+TFrmShowGuard::~TFrmShowGuard()
 {
     close();
 }
 
-void WaitPanel::close()
+void TFrmShowGuard::close()
 {
     if (!m_panel) return;
     m_panel->hide();

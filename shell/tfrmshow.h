@@ -15,6 +15,8 @@ public:
     QString text() const;
     // Shows the panel centred over its owner (or the screen) and paints it at once.
     void showNow();
+    // The text of the panel shown last in this process (tests read it back after the panel is gone).
+    static QString lastShownText();
 
 private:
     QLabel *m_label;
@@ -22,12 +24,12 @@ private:
 };
 
 // Shows a wait panel for the lifetime of the guard.
-class WaitPanel {
+class TFrmShowGuard {
 public:
-    explicit WaitPanel(QWidget *owner = nullptr, const QString &text = TFrmShow::DefaultText);
-    ~WaitPanel();
-    WaitPanel(const WaitPanel &) = delete;
-    WaitPanel &operator=(const WaitPanel &) = delete;
+    explicit TFrmShowGuard(QWidget *owner = nullptr, const QString &text = TFrmShow::DefaultText);
+    ~TFrmShowGuard();
+    TFrmShowGuard(const TFrmShowGuard &) = delete;
+    TFrmShowGuard &operator=(const TFrmShowGuard &) = delete;
     TFrmShow *panel() const { return m_panel; }
     // Hides and frees the panel before the guard ends.
     void close();

@@ -333,13 +333,14 @@ private slots:
         owner.show();
         QPointer<TFrmShow> shown;
         {
-            WaitPanel wait(&owner, QStringLiteral("正要导入数据,请稍等..."));
+            TFrmShowGuard wait(&owner, QStringLiteral("正要导入数据,请稍等..."));
             shown = wait.panel();
             QVERIFY(shown->isVisible());
             QCOMPARE(shown->text(), QStringLiteral("正要导入数据,请稍等..."));
             QVERIFY((shown->geometry().center() - owner.geometry().center()).manhattanLength() <= 2);
         }
         QVERIFY(shown.isNull());
+        QCOMPARE(TFrmShow::lastShownText(), QStringLiteral("正要导入数据,请稍等..."));
     }
 
     void aboutBox()
