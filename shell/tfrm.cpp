@@ -52,9 +52,10 @@ protected:
         }
         m_gridEvent = nullptr;
         m_grid = nullptr;
-        if (w->property(KeepEnterProperty).toBool()) return false;
         QWidget *form = formOf(w);
         if (!form) return false;
+        for (QWidget *p = w; p && p != form; p = p->parentWidget())
+            if (p->property(KeepEnterProperty).toBool()) return false;
         if (QTableView *grid = gridOf(w, form)) {
             nextColumn(grid);
             if (w != grid) return true;  // an open cell editor: moving on commits it

@@ -17,7 +17,8 @@ QWidget *focusNext(QWidget *form);
 void nextColumn(QTableView *view);
 // Installs the application-wide Enter handler (done by the base windows' constructors).
 void install();
-// A widget with this property set to true receives Enter unchanged (e.g. a multi-line memo).
+// A widget with this property set to true, and everything inside it (a grid's cell editors), receives
+// Enter unchanged (e.g. a multi-line memo, a grid with entry rules of its own).
 inline constexpr const char *KeepEnterProperty = "keepEnter";
 }
 

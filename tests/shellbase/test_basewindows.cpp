@@ -224,6 +224,27 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), form.grid);
     }
 
+    void gridKeepingEnterGetsItInItsEditorsToo()
+    {
+        GridForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.grid->setProperty(enterwalk::KeepEnterProperty, true);
+        showActive(&form);
+        form.grid->setFocus();
+        const QModelIndex cell = form.model.index(0, 1);
+        form.grid->setCurrentIndex(cell);
+        QTest::keyClick(form.grid, Qt::Key_Return);
+        QCOMPARE(form.grid->currentIndex(), cell);
+        form.grid->edit(cell);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        static_cast<QLineEdit *>(editor)->setText(QStringLiteral("x"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate took the key: committed (it does so once control returns), same cell.
+        QTRY_COMPARE(form.model.item(0, 1)->text(), QStringLiteral("x"));
+        QCOMPARE(form.grid->currentIndex(), cell);
+    }
+
     void closedFormIsFreed()
     {
         // Alone and inside an MDI area: the form and its sub-window go away.
