@@ -138,6 +138,26 @@ private slots:
         QCOMPARE(units(dm().Cnn()), QStringList({QStringLiteral("U1=个")}));
     }
 
+    // When the Zt_Inf row cannot be written, the database just made goes again.
+    void createDropsDatabaseWhenRowFails()
+    {
+        const QSqlDatabase mdb = dm().CnnMdb();
+        if (TestDb::backend() == Backend::SQLite) {
+            runSql(mdb, QStringLiteral("CREATE TRIGGER refuse_zt BEFORE INSERT ON Zt_Inf BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        } else {
+            runSql(mdb, QStringLiteral("CREATE FUNCTION refuse_zt() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
+            runSql(mdb, QStringLiteral("CREATE TRIGGER refuse_zt BEFORE INSERT ON Zt_Inf FOR EACH ROW EXECUTE FUNCTION refuse_zt()"));
+        }
+        const QStringList before = storeContents();
+        QString error;
+        QVERIFY(!AccountSets::create({QStringLiteral("006"), QStringLiteral("丙"), {}, {}}, kPw, &error));
+        QVERIFY2(error.contains(QLatin1String("refused")), qPrintable(error));
+        QVERIFY(!dm().server()->databaseExists(QStringLiteral("006")));
+        QCOMPARE(storeContents(), before);
+        QCOMPARE(codesOf(AccountSets::list()), QStringList({QStringLiteral("001")}));
+    }
+
     // A database without its row (left by hand or by another program) is neither reused nor destroyed.
     void createRefusedWhenDatabaseAlreadyThere()
     {
