@@ -7,7 +7,8 @@
 #include "session.h"
 #include "tdm.h"
 #include <QComboBox>
-#include <QEvent>
+#include <QFocusEvent>
+#include <QScopedValueRollback>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -76,7 +77,12 @@ void TfrmChangezhtao::clearUsers()
 
 bool TfrmChangezhtao::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_sets && event->type() == QEvent::FocusOut) accountSetChosen();
+    // Only a real move to another control counts: not the list's own popup, not a message box taking
+    // the focus while the choice is being handled.
+    if (watched == m_sets && event->type() == QEvent::FocusOut && !m_choosing) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) accountSetChosen();
+    }
     return BooksetDialog::eventFilter(watched, event);
 }
 
@@ -97,6 +103,8 @@ bool TfrmChangezhtao::reopen(const QString &code, const QString &name, bool wasO
 
 bool TfrmChangezhtao::accountSetChosen()
 {
+    if (m_choosing) return false;
+    const QScopedValueRollback<bool> guard(m_choosing, true);
     const QString name = m_sets->currentText();
     if (m_sets->currentIndex() < 0 || name.isEmpty()) {
         clearUsers();

@@ -50,6 +50,7 @@ private:
     QString m_openedCode;
     bool m_openedAny = false;
     bool m_switched = false;
+    bool m_choosing = false;
 };
 
 // Runs the dialog modally through the prompter; true when the switch was made.

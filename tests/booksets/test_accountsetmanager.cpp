@@ -16,6 +16,7 @@
 #include "tztaddfrm.h"
 #include "tztglfrm.h"
 #include "utilty.h"
+#include "waitpanel.h"
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +142,7 @@ private slots:
         QVERIFY(!acceptedFirst);
         QCOMPARE(sp->messages.value(0).text, QStringLiteral("两次输入的管理员密码不一致！"));
         QCOMPARE(sp->lastText(), QStringLiteral("已成功新建帐套！"));
+        QCOMPARE(WaitPanel::lastText(), QStringLiteral("正在新增帐套...，请稍候!"));
         QCOMPARE(sp->messages.last().caption, Caption);
         QCOMPARE(m.countText(), QStringLiteral("共有2条记录"));
         QVERIFY(m.selectCode(QStringLiteral("002")));
@@ -266,6 +268,7 @@ private slots:
         QCOMPARE(sp->texts(), (QStringList{QStringLiteral("备份帐套名称是：演示公司"), QStringLiteral("已成功备份帐套！")}));
         QCOMPARE(sp->messages[0].icon, Prompter::Icon::Warning);
         QCOMPARE(sp->messages[0].buttons, Prompter::Yes | Prompter::No);
+        QCOMPARE(WaitPanel::lastText(), QStringLiteral("正在备份帐套，请稍候!"));
         const QString file = dm().server()->backupFolder() + QStringLiteral("/演示公司20240305");
         QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
         QVERIFY(hasLog(QStringLiteral("帐套管理"), QStringLiteral("帐套备份"), QStringLiteral("帐套名称备份为：00120240305")));
@@ -282,6 +285,7 @@ private slots:
         QCOMPARE(sp->texts(), (QStringList{QStringLiteral("恢复帐套名称是：演示公司\r<警告！>会造成严重后果\r请慎用此操作！！！"),
                                            QStringLiteral("已成功恢复帐套！")}));
         QCOMPARE(sp->messages[0].icon, Prompter::Icon::Information);
+        QCOMPARE(WaitPanel::lastText(), QStringLiteral("正在恢复帐套，请稍候!"));
         QVERIFY(hasLog(QStringLiteral("帐套管理"), QStringLiteral("恢复帐套"), QStringLiteral("恢复帐套名称为：001")));
         // The open account set reads the restored data.
         QVERIFY(dm().accountSetOpen());
@@ -351,6 +355,7 @@ private slots:
         QVERIFY(m.selectCode(QStringLiteral("005")));
         m.deleteSet();
         QCOMPARE(sp->lastText(), QStringLiteral("已成功删除此帐套！"));
+        QCOMPARE(WaitPanel::lastText(), QStringLiteral("正在删除帐套...，请稍候!"));
         QVERIFY(!AccountSets::exists(QStringLiteral("005")));
         QVERIFY(!dm().server()->databaseExists(QStringLiteral("005")));
         QCOMPARE(m.countText(), QStringLiteral("共有1条记录"));

@@ -10,6 +10,7 @@
 #include "tfrmchangezhtao.h"
 #include "utilty.h"
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -215,6 +216,24 @@ private slots:
         // Choosing another entry empties the user list until the list is left.
         f.setBox()->setCurrentIndex(f.setBox()->findText(QStringLiteral("演示公司")));
         QCOMPARE(f.userBox()->count(), 0);
+        f.reject();
+        expectAt(QStringLiteral("001"), QStringLiteral("演示公司"), QStringLiteral("marker1"), QStringLiteral("管理员"));
+    }
+
+    void leavingTheListConnects()
+    {
+        TfrmChangezhtao f;
+        f.setBox()->setCurrentIndex(f.setBox()->findText(Second));
+        // Opening the list's own popup is not leaving it.
+        QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(f.setBox(), &popup);
+        QCOMPARE(f.userBox()->count(), 0);
+        QCOMPARE(session().AccountCode, QStringLiteral("001"));
+        QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(f.setBox(), &tab);
+        QVERIFY(f.userBox()->findText(QStringLiteral("张三")) >= 0);
+        QCOMPARE(session().AccountCode, QStringLiteral("002"));
+        QCOMPARE(connectedMarker(), QStringLiteral("marker2"));
         f.reject();
         expectAt(QStringLiteral("001"), QStringLiteral("演示公司"), QStringLiteral("marker1"), QStringLiteral("管理员"));
     }

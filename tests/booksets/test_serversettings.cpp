@@ -6,6 +6,7 @@
 #include "tseversetfrm.h"
 #include "tztglfrm.h"
 #include "utilty.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -107,6 +108,25 @@ private slots:
         QVERIFY(f.serverEdit()->isEnabled());
         QVERIFY(!f.modified());
         QCOMPARE(f.windowTitle(), QStringLiteral("远程设置"));
+    }
+
+    void enterWalksTheFieldsAndClicksButtons()
+    {
+        storeSettings();
+        TSeverSetFrm f(false);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        f.userEdit()->setFocus();
+        QTest::keyClick(f.userEdit(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), f.passwordEdit());
+        QVERIFY(f.isVisible());
+        // On the cancel button Enter presses it.
+        auto *cancel = f.findChild<QPushButton *>(QStringLiteral("btnCancel"));
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.outcome(), Outcome::Unchanged);
     }
 
     void noStoredServerShowsThisComputer_data()
