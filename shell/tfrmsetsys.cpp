@@ -50,7 +50,9 @@ TFrmSetSys::TFrmSetSys(QWidget *parent) : TFrmb(parent)
     layout->addLayout(form);
     layout->addLayout(buttons);
 
-    m_number->setText(MachineNumber(false));
+    // A machine that never stored a number counts as "00", as on a first run.
+    const QString number = MachineNumber(false).trimmed();
+    m_number->setText(number.isEmpty() ? QStringLiteral("00") : number);
     m_company->setText(PrintCompanyName(false));
 }
 

@@ -20,6 +20,7 @@
 #include "toperlogfrm.h"
 #include "utilty.h"
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -633,6 +634,37 @@ private slots:
         QCOMPARE(scalarSql(dm().CnnMdb(), QStringLiteral("SELECT COUNT(*) FROM czrz_d")).toInt(), logBefore);
     }
 
+    void enterKeys()
+    {
+        // In the password dialog Enter walks to the next field.
+        TModiPwFrm pw;
+        keep(pw);
+        pw.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pw));
+        auto *oldEdit = pw.findChild<QLineEdit *>(QStringLiteral("edtOld"));
+        oldEdit->setFocus();
+        QTest::keyClick(oldEdit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), pw.findChild<QLineEdit *>(QStringLiteral("edtNew")));
+        QVERIFY(p->messages.isEmpty());
+        pw.hide();
+
+        // In the change-operator dialog Enter confirms.
+        runSql(cnn(), QStringLiteral("INSERT INTO Users (Name, Pw) VALUES (?, ?)"),
+               {QStringLiteral("Jo"), HashPassword(QStringLiteral("jo-pw"))});
+        TFrmChangUser dlg;
+        keep(dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto *users = dlg.findChild<QComboBox *>(QStringLiteral("cmbUser"));
+        users->setCurrentIndex(users->findText(QStringLiteral("Jo")));
+        auto *edit = dlg.findChild<QLineEdit *>(QStringLiteral("edtPassword"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("jo-pw"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(session().UserName, QStringLiteral("Jo"));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
     // ---- system parameters ----
 
     void systemParametersStoreNumberAndName()
@@ -669,14 +701,17 @@ private slots:
     void systemParametersRefuseToCloseOn00_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("ok") << QStringLiteral("ok");
-        QTest::newRow("cancel") << QStringLiteral("cancel");
-        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("ok") << QStringLiteral("ok") << QStringLiteral("00");
+        QTest::newRow("cancel") << QStringLiteral("cancel") << QStringLiteral("00");
+        QTest::newRow("close box") << QStringLiteral("close") << QStringLiteral("00");
+        QTest::newRow("cancel, never stored") << QStringLiteral("cancel") << QString();
     }
     void systemParametersRefuseToCloseOn00()
     {
         QFETCH(QString, way);
-        RegistryKey().setValue(SettingNames::CompID, QStringLiteral("00"));
+        QFETCH(QString, stored);
+        RegistryKey().setValue(SettingNames::CompID, stored);
         TFrmSetSys dlg;
         keep(dlg);
         dlg.show();
@@ -691,7 +726,7 @@ private slots:
         QCOMPARE(p->texts(), QStringList{QStringLiteral("本机编号不能为00")});
         QCOMPARE(p->messages[0].icon, Prompter::Icon::Warning);
         QCOMPARE(p->messages[0].caption, QStringLiteral("Zorvan软件提示"));
-        QCOMPARE(RegistryKey().value(SettingNames::CompID), QStringLiteral("00"));
+        QCOMPARE(RegistryKey().value(SettingNames::CompID), stored);
 
         // Another number lets the dialog go; only "确定" stores it.
         p->clear();
@@ -699,7 +734,7 @@ private slots:
         leave();
         QVERIFY(!dlg.isVisible());
         QVERIFY(p->messages.isEmpty());
-        QCOMPARE(RegistryKey().value(SettingNames::CompID), way == QLatin1String("ok") ? QStringLiteral("03") : QStringLiteral("00"));
+        QCOMPARE(RegistryKey().value(SettingNames::CompID), way == QLatin1String("ok") ? QStringLiteral("03") : stored);
     }
 
     void systemParametersRefuseIncompleteNumber()
