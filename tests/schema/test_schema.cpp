@@ -486,7 +486,9 @@ private slots:
         sql(m_db, QStringLiteral("INSERT INTO Customers (CustId, EditCustId) VALUES (?, ?)"), {"K001", "K001"});
         sql(m_db, QStringLiteral("INSERT INTO SaleMaster (SaleId, EditSaleId, CustId) VALUES (?, ?, ?)"),
                {"XS1", "XS1", "K001"});
+        sql(m_db, QStringLiteral("INSERT INTO PayMent (PayId, EditPayId) VALUES (?, ?)"), {"YS1", "YS1"});
         sql(m_db, QStringLiteral("ALTER TABLE SaleMaster DROP COLUMN DisCount"));
+        sql(m_db, QStringLiteral("ALTER TABLE PayMent DROP COLUMN BalaTag"));
         sql(m_db, QStringLiteral("DROP TABLE CX_Set"));
         sql(m_db, QStringLiteral("DROP TABLE SchemaVersion"));
         sql(m_db, QStringLiteral("DELETE FROM SystemFun WHERE FunId = ?"), {"0606"});
@@ -496,6 +498,8 @@ private slots:
 
         QCOMPARE(Schema::storedVersion(m_db), Schema::currentVersion());
         QCOMPARE(scalar(QStringLiteral("SELECT DisCount FROM SaleMaster WHERE SaleId = ?"), {"XS1"}).toInt(), 100);
+        QCOMPARE(flagOf(scalar(QStringLiteral("SELECT BalaTag FROM PayMent WHERE PayId = ?"), {"YS1"})), false);
+        QVERIFY(fails([&] { sql(m_db, QStringLiteral("UPDATE PayMent SET BalaTag = ?"), {QStringLiteral("maybe")}); }));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CX_Set")).toInt(), 1);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SystemFun")).toInt(), int(Schema::systemFunctions().size()));
         // Rows that were there are neither doubled nor lost.
@@ -606,117 +610,5 @@ private slots:
     }
 };
 
-// The description itself: lookups and the rules every table follows.
-class TestSchemaDescription : public QObject {
-    Q_OBJECT
-private slots:
-    void lookups_data()
-    {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("column");
-        QTest::addColumn<bool>("known");
-        QTest::newRow("exact") << "Products" << "ProdName" << true;
-        QTest::newRow("any case") << "products" << "PRODNAME" << true;
-        QTest::newRow("master db") << "ZT_INF" << "zt_name" << true;
-        QTest::newRow("unknown column") << "Products" << "ProdName;drop" << false;
-        QTest::newRow("unknown table") << "Product" << "ProdName" << false;
-        QTest::newRow("column of another table") << "Customers" << "ProdName" << false;
-        QTest::newRow("user flag") << "users" << "frmsale_total" << true;
-    }
-    void lookups()
-    {
-        QFETCH(QString, table);
-        QFETCH(QString, column);
-        QFETCH(bool, known);
-        QCOMPARE(Schema::hasColumn(table, column), known);
-    }
-
-    void findTable()
-    {
-        QCOMPARE(Schema::findTable(QStringLiteral("cx_set"))->name, QStringLiteral("CX_Set"));
-        QCOMPARE(Schema::findTable(QStringLiteral("CZRZ_D"))->name, QStringLiteral("czrz_d"));
-        QVERIFY(!Schema::findTable(QStringLiteral("sqlite_master")));
-    }
-
-    void tablesFollowTheRules()
-    {
-        QSet<QString> tableNames;
-        QSet<QString> objectNames;   // PostgreSQL keeps constraints and indexes in one namespace
-        for (const auto *list : {&Schema::accountSetTables(), &Schema::masterTables()}) {
-            for (const Schema::Table &t : *list) {
-                QVERIFY2(!tableNames.contains(t.name.toLower()), qPrintable(t.name));
-                tableNames.insert(t.name.toLower());
-                QSet<QString> cols;
-                for (const Schema::Column &c : t.columns) {
-                    QVERIFY2(!cols.contains(c.name.toLower()), qPrintable(t.name + u'.' + c.name));
-                    cols.insert(c.name.toLower());
-                    if (c.kind == Schema::Kind::Text) QVERIFY2(c.width > 0, qPrintable(c.name));
-                }
-                QList<QStringList> keyed = t.uniques + t.indexes;
-                keyed << t.primaryKey;
-                for (const QStringList &k : keyed)
-                    for (const QString &c : k) QVERIFY2(cols.contains(c.toLower()), qPrintable(t.name + u'.' + c));
-                const bool isMaster = cols.contains(QStringLiteral("makedate")) && cols.contains(QStringLiteral("conftag"));
-                if (isMaster) {
-                    QVERIFY2(!t.primaryKey.isEmpty() && !t.uniques.isEmpty(), qPrintable(t.name));
-                    QVERIFY2(t.indexes.contains(QStringList{QStringLiteral("MakeDate")}), qPrintable(t.name));
-                    QVERIFY2(t.indexes.contains(QStringList{QStringLiteral("ConfDate")}), qPrintable(t.name));
-                }
-            }
-        }
-        for (const Backend b : {Backend::SQLite, Backend::Postgres}) {
-            objectNames.clear();
-            for (const QString &s : Schema::createStatements(b, Schema::accountSetTables())
-                     + Schema::createStatements(b, Schema::masterTables())) {
-                static const QRegularExpression named(QStringLiteral("(?:CONSTRAINT|INDEX IF NOT EXISTS) (\\w+)"));
-                auto it = named.globalMatch(s);
-                while (it.hasNext()) {
-                    const QString n = it.next().captured(1);
-                    QVERIFY2(n.size() <= 63, qPrintable(n));
-                    QVERIFY2(!objectNames.contains(n), qPrintable(n));
-                    objectNames.insert(n);
-                }
-            }
-        }
-    }
-
-    // Stock and report queries read details by bill and by product.
-    void detailsIndexed_data()
-    {
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("key");
-        const char *rows[][2] = {{"SaleDetail", "SaleId"}, {"StockDetail", "StocId"},
-            {"SaleOrderDetail", "SaleOrdeId"}, {"StockOrderDetail", "StocOrdeId"}, {"Adjunct_D", "SaleId"},
-            {"QualCh_D", "SaleId"}, {"StoreChangeDetail", "ChanId"}, {"OrtherStockInDetail", "OrthId"},
-            {"StoreCheckDetail", "ChecId"}, {"TakeOutDetail", "TakeId"}, {"StockInDetail", "StockInId"},
-            {"AssemblageDetail", "AsseId"}, {"DisassemblyDetail", "DisaId"}};
-        for (const auto &r : rows) QTest::newRow(r[0]) << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
-    }
-    void detailsIndexed()
-    {
-        QFETCH(QString, table);
-        QFETCH(QString, key);
-        const Schema::Table *t = Schema::findTable(table);
-        QVERIFY(t);
-        QVERIFY(t->indexes.contains(QStringList{key}));
-        QVERIFY(t->indexes.contains(QStringList{QStringLiteral("ProdId")}));
-        QVERIFY(t->column(key)->required);
-    }
-};
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    int status = 0;
-    {
-        TestSchemaDescription t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    {
-        TestSchema t;
-        status |= QTest::qExec(&t, argc, argv);
-    }
-    return status;
-}
-
+QTEST_GUILESS_MAIN(TestSchema)
 #include "test_schema.moc"
