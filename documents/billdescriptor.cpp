@@ -1,0 +1,362 @@
+#include "billdescriptor.h"
+#include "db.h"
+#include "schema.h"
+#include "tdm.h"
+#include "utilty.h"
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace {
+
+const Schema::Table &tableOf(const QString &name)
+{
+    const Schema::Table *t = Schema::findTable(name);
+    if (!t) throw DbError(QStringLiteral("未知的表: %1").arg(name));
+    return *t;
+}
+
+const QString kConfTag = QStringLiteral("ConfTag");
+const QString kCancTag = QStringLiteral("CancTag");
+const QString kRetuTag = QStringLiteral("RetuTag");
+const QString kMakeDate = QStringLiteral("MakeDate");
+const QString kConfDate = QStringLiteral("ConfDate");
+const QString kConfMan = QStringLiteral("ConfMan");
+const QString kOperater = QStringLiteral("Operater");
+
+// Column list and bound values of the schema columns present in values.
+void columnsOf(const Schema::Table &t, const QVariantMap &values, QStringList *cols, QVariantList *params)
+{
+    for (const Schema::Column &c : t.columns) {
+        if (!values.contains(c.name) || c.kind == Schema::Kind::Counter) continue;
+        *cols << c.name;
+        *params << bindColumnValue(t.name, c.name, values.value(c.name));
+    }
+}
+
+void insertRow(const QSqlDatabase &db, const QString &table, const QVariantMap &values)
+{
+    const Schema::Table &t = tableOf(table);
+    QStringList cols;
+    QVariantList params;
+    columnsOf(t, values, &cols, &params);
+    if (cols.isEmpty()) return;
+    QStringList marks;
+    for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    runSql(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, cols.join(u','), marks.join(u',')),
+           params);
+}
+
+} // namespace
+
+QVariant bindColumnValue(const QString &table, const QString &column, const QVariant &value)
+{
+    const Schema::Table *t = Schema::findTable(table);
+    const Schema::Column *c = t ? t->column(column) : nullptr;
+    if (!c) return value;
+    const bool empty = !value.isValid() || value.isNull();
+    switch (c->kind) {
+    case Schema::Kind::Flag:
+        return Dialect::flag(value.toBool());
+    case Schema::Kind::DateTime:
+        return Dialect::dateTime(empty ? QDateTime() : dateTimeOf(value));
+    case Schema::Kind::Money:
+        if (empty) return QVariant(QMetaType::fromType<QString>());
+        return Money::fromVariant(value).toString();
+    case Schema::Kind::Qty:
+        if (empty) return QVariant(QMetaType::fromType<QString>());
+        return Quantity::fromVariant(value).toString();
+    case Schema::Kind::Byte:
+    case Schema::Kind::Small:
+    case Schema::Kind::Int:
+        if (empty || value.toString().trimmed().isEmpty()) return QVariant(QMetaType::fromType<int>());
+        return value.toInt();
+    case Schema::Kind::Text:
+        if (empty) return QVariant(QMetaType::fromType<QString>());
+        return value.toString();
+    default:
+        return value;
+    }
+}
+
+// ---- SideRows ----
+
+int SideRows::pendingInserts(const QString &table) const
+{
+    return int(std::count_if(inserts.begin(), inserts.end(), [&](const Insert &i) {
+        return i.table.compare(table, Qt::CaseInsensitive) == 0;
+    }));
+}
+
+int SideRows::dropInserts(const QString &table)
+{
+    return int(inserts.removeIf(
+        [&](const Insert &i) { return i.table.compare(table, Qt::CaseInsensitive) == 0; }));
+}
+
+// ---- BillDocument ----
+
+BillDocument::BillDocument(BillDescriptor descriptor, std::shared_ptr<BillRules> rules, bool isReturnBill,
+                           bool isCashSale)
+    : m_desc(std::move(descriptor)),
+      m_rules(rules ? std::move(rules) : std::make_shared<BillRules>()),
+      m_isReturn(isReturnBill),
+      m_isCash(isCashSale)
+{
+}
+
+QVariantMap BillDocument::readRow(const QString &table, const QSqlRecord &record)
+{
+    const Schema::Table &t = tableOf(table);
+    QVariantMap row;
+    for (int i = 0; i < record.count(); ++i) {
+        const Schema::Column *c = t.column(record.fieldName(i));
+        if (!c) continue;
+        const QVariant v = record.value(i);
+        switch (c->kind) {
+        case Schema::Kind::Flag: row.insert(c->name, flagOf(v)); break;
+        case Schema::Kind::DateTime: row.insert(c->name, v.isNull() ? QVariant() : QVariant(dateTimeOf(v))); break;
+        case Schema::Kind::Money: row.insert(c->name, v.isNull() ? QVariant() : QVariant(moneyOf(v).toString())); break;
+        case Schema::Kind::Qty: row.insert(c->name, v.isNull() ? QVariant() : QVariant(qtyOf(v).toString())); break;
+        case Schema::Kind::Byte:
+        case Schema::Kind::Small:
+        case Schema::Kind::Int: row.insert(c->name, v.isNull() ? QVariant() : QVariant(v.toInt())); break;
+        case Schema::Kind::Text: row.insert(c->name, v.isNull() ? QString() : v.toString().trimmed()); break;
+        default: row.insert(c->name, v); break;
+        }
+    }
+    return row;
+}
+
+QVariantMap BillDocument::freshLine()
+{
+    QVariantMap line;
+    line.insert(m_desc.keyColumn, billId());
+    if (!m_desc.lineNumberColumn.isEmpty()) line.insert(m_desc.lineNumberColumn, ++m_lineCounter);
+    m_rules->initLine(*this, line);
+    return line;
+}
+
+void BillDocument::setLineValue(int i, const QString &column, const QVariant &v)
+{
+    Line &l = m_lines[i];
+    l.values.insert(column, v);
+    l.touched = true;
+}
+
+int BillDocument::appendLine()
+{
+    m_lines.append(Line{freshLine(), false});
+    return int(m_lines.size()) - 1;
+}
+
+void BillDocument::removeLine(int i)
+{
+    if (i >= 0 && i < m_lines.size()) m_lines.removeAt(i);
+}
+
+void BillDocument::dropUntouchedLines()
+{
+    m_lines.removeIf([](const Line &l) { return !l.touched; });
+}
+
+void BillDocument::newBill(const QDateTime &now)
+{
+    m_openExisting = false;
+    m_loadedId.clear();
+    m_master.clear();
+    m_lines.clear();
+    m_side.clear();
+    m_lineCounter = 0;
+    const QString id = NewBillId(m_desc.masterTable, m_desc.kind(m_isReturn));
+    m_master.insert(m_desc.keyColumn, id);
+    m_master.insert(m_desc.numberColumn, id);
+    const Schema::Table &t = tableOf(m_desc.masterTable);
+    if (t.column(kRetuTag)) m_master.insert(kRetuTag, m_isReturn);
+    m_master.insert(kConfTag, false);
+    m_master.insert(kCancTag, false);
+    m_master.insert(kMakeDate, now);
+    m_rules->initMaster(*this);
+    // The first line carries the new id and counts as touched.
+    m_lines.append(Line{freshLine(), true});
+    m_state = BillState::Open;
+}
+
+bool BillDocument::load(const QString &id)
+{
+    const QSqlDatabase db = dm().Cnn();
+    const Schema::Table &mt = tableOf(m_desc.masterTable);
+    const Schema::Table &dt = tableOf(m_desc.detailTable);
+    QSqlQuery q = runSql(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(mt.name, m_desc.keyColumn),
+                         {id.trimmed()});
+    if (!q.next()) return false;
+    m_master = readRow(mt.name, q.record());
+    const QString order = m_desc.lineNumberColumn.isEmpty() ? QString()
+                                                            : QStringLiteral(" ORDER BY %1").arg(m_desc.lineNumberColumn);
+    QSqlQuery d = runSql(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?%3").arg(dt.name, m_desc.keyColumn, order),
+                         {billId()});
+    m_lines.clear();
+    m_lineCounter = 0;
+    while (d.next()) {
+        Line l{readRow(dt.name, d.record()), true};
+        if (!m_desc.lineNumberColumn.isEmpty())
+            m_lineCounter = std::max(m_lineCounter, l.values.value(m_desc.lineNumberColumn).toInt());
+        m_lines.append(l);
+    }
+    m_side.clear();
+    m_openExisting = true;
+    m_loadedId = billId();
+    refreshState();
+    return true;
+}
+
+BillState BillDocument::refreshState()
+{
+    if (flag(kConfTag)) m_state = BillState::Posted;
+    else if (flag(kCancTag)) m_state = BillState::Voided;
+    else m_state = BillState::Open;
+    return m_state;
+}
+
+bool BillDocument::voidBill()
+{
+    // A posted bill keeps its ledger rows: it must be reversed before it can be voided.
+    if (flag(kCancTag) || flag(kConfTag)) return false;
+    m_master.insert(kCancTag, true);
+    m_state = BillState::Voided;
+    return true;
+}
+
+bool BillDocument::reuseBill()
+{
+    if (!flag(kCancTag)) return false;
+    m_master.insert(kCancTag, false);
+    m_state = BillState::Open;
+    return true;
+}
+
+QString BillDocument::post()
+{
+    if (flag(kConfTag) || flag(kCancTag)) return {};
+    dropUntouchedLines();
+    const Check c = checkLines();
+    if (!c.ok()) return c.message;
+    m_master.insert(kConfTag, true);
+    m_master.insert(kConfMan, m_master.value(kOperater));
+    m_master.insert(kConfDate, m_master.value(kMakeDate));
+    m_rules->addPostingRows(*this);
+    m_state = BillState::Posted;
+    return {};
+}
+
+QString BillDocument::reverse()
+{
+    if (!flag(kConfTag)) return {};
+    const QString refusal = m_rules->removePostingRows(*this);
+    if (!refusal.isEmpty()) return refusal;
+    m_master.insert(kConfTag, false);
+    m_state = BillState::Reversed;
+    return {};
+}
+
+BillDocument::Check BillDocument::checkLines() const
+{
+    Check c;
+    int line = -1;
+    c.message = m_rules->checkLines(*this, &line);
+    if (!c.ok()) {
+        c.field = Field::Line;
+        c.line = line;
+    }
+    return c;
+}
+
+BillDocument::Check BillDocument::validate() const
+{
+    if (!m_openExisting
+        && ValueExists(m_desc.masterTable, m_desc.numberColumn, text(m_desc.numberColumn).trimmed()))
+        return {QStringLiteral("单号重复！"), Field::Number};
+    if (!m_desc.partyColumn.isEmpty() && text(m_desc.partyColumn).trimmed().isEmpty())
+        return {m_desc.partyMessage, Field::Party};
+    if (!m_desc.warehouseColumn.isEmpty() && text(m_desc.warehouseColumn).trimmed().isEmpty())
+        return {m_desc.warehouseMessage, Field::Warehouse};
+    if (m_lines.isEmpty()) return {m_desc.detailMessage, Field::Detail};
+    return {};
+}
+
+void BillDocument::save()
+{
+    const QSqlDatabase db = dm().Cnn();
+    const Schema::Table &mt = tableOf(m_desc.masterTable);
+    const Schema::Table &dt = tableOf(m_desc.detailTable);
+    m_master.insert(m_desc.numberColumn, text(m_desc.numberColumn).trimmed());
+
+    Transaction tx(db);
+    // Master row.
+    QStringList cols;
+    QVariantList params;
+    columnsOf(mt, m_master, &cols, &params);
+    if (!m_openExisting) {
+        insertRow(db, mt.name, m_master);
+    } else {
+        QStringList sets;
+        for (const QString &c : cols) sets << c + QStringLiteral(" = ?");
+        params << m_loadedId;
+        runSql(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(mt.name, sets.join(u','), m_desc.keyColumn),
+               params);
+        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(dt.name, m_desc.keyColumn), {m_loadedId});
+    }
+
+    // Lines: one prepared statement for all of them.
+    QStringList lineCols;
+    for (const Schema::Column &c : dt.columns) {
+        if (c.kind == Schema::Kind::Counter) continue;
+        if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); }))
+            lineCols << c.name;
+    }
+    if (!m_lines.isEmpty() && !lineCols.isEmpty()) {
+        QStringList marks;
+        for (qsizetype i = 0; i < lineCols.size(); ++i) marks << QStringLiteral("?");
+        QSqlQuery ins(db);
+        if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(dt.name, lineCols.join(u','), marks.join(u','))))
+            throw DbError(ins.lastError().text());
+        for (Line &l : m_lines) {
+            l.values.insert(m_desc.keyColumn, billId());
+            for (int i = 0; i < lineCols.size(); ++i)
+                ins.bindValue(i, bindColumnValue(dt.name, lineCols[i], l.values.value(lineCols[i])));
+            if (!ins.exec()) throw DbError(ins.lastError().text());
+        }
+    }
+
+    // Side rows: removals first, so that a reversal followed by a new posting leaves one row.
+    for (const SideRows::Delete &d : m_side.deletes)
+        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(d.table).name, d.where), d.params);
+    for (const SideRows::Insert &i : m_side.inserts) insertRow(db, i.table, i.values);
+    for (const QString &counter : m_side.counters) ConsumeBillId(counter);
+    if (!m_openExisting) ConsumeBillId(m_desc.masterTable);
+    tx.commit();
+
+    m_openExisting = true;
+    m_loadedId = billId();
+    m_side.clear();
+    for (Line &l : m_lines) l.touched = true;
+}
+
+std::shared_ptr<BillDocument::Snapshot> BillDocument::snapshot() const
+{
+    return std::make_shared<Snapshot>(
+        Snapshot{m_openExisting, m_lineCounter, m_state, m_master, m_lines, m_side, m_loadedId});
+}
+
+void BillDocument::restore(const Snapshot &s)
+{
+    m_openExisting = s.openExisting;
+    m_lineCounter = s.lineCounter;
+    m_state = s.state;
+    m_master = s.master;
+    m_lines = s.lines;
+    m_side = s.side;
+    m_loadedId = s.loadedId;
+}

@@ -1,0 +1,198 @@
+#pragma once
+// What a bill kind is made of (tables, keys, numbering, header fields, line columns) and the cached bill
+// that an editor works on: master row, lines and the side rows its posting writes, saved in one transaction.
+#include "money.h"
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+enum class BillState { Open, Voided, Posted, Reversed };
+
+// One column of the line grid.
+struct BillLineColumn {
+    QString caption;
+    QString field;            // stored detail column or calculated field name
+    bool calculated = false;  // filled by the bill's rules, read-only
+    bool footerSum = false;   // Σ in the footer row
+    QString format;           // display format, e.g. "0.00"
+};
+
+struct BillDescriptor {
+    QString masterTable;      // e.g. "SaleMaster"
+    QString detailTable;      // e.g. "SaleDetail"
+    QString keyColumn;        // internal id, e.g. "SaleId"
+    QString numberColumn;     // editable number, e.g. "EditSaleId"
+    QString normalKind;       // NewBillId kind of a normal bill
+    QString returnKind;       // and of a return bill
+    QString functionId;       // rights of the normal variant
+    QString returnFunctionId; // and of the return variant
+    QString partyColumn;      // "CustId" / "SuppId" ("" when the bill has no party)
+    QString partyMessage;
+    QString warehouseColumn;  // "WareName" ("" when none)
+    QString warehouseMessage;
+    QString detailMessage;
+    QString lineNumberColumn; // "Cs" ("" when the detail has none)
+    QStringList headerFields; // master columns the header edits
+    QList<BillLineColumn> lineColumns;
+
+    QString kind(bool isReturn) const { return isReturn ? returnKind : normalKind; }
+    QString function(bool isReturn) const
+    { return isReturn && !returnFunctionId.isEmpty() ? returnFunctionId : functionId; }
+};
+
+// Rows of other tables that a bill's posting adds or removes; sent with the bill in its transaction.
+struct SideRows {
+    struct Insert {
+        QString table;
+        QVariantMap values;
+    };
+    struct Delete {
+        QString table;
+        QString where;        // fixed condition text from code, "?" placeholders
+        QVariantList params;
+    };
+    QList<Insert> inserts;
+    QList<Delete> deletes;
+    QStringList counters;     // bill counters (tables) consumed with the inserts
+
+    bool isEmpty() const { return inserts.isEmpty() && deletes.isEmpty() && counters.isEmpty(); }
+    int pendingInserts(const QString &table) const;
+    // Drops the pending inserts of a table; returns how many.
+    int dropInserts(const QString &table);
+    void clear() { inserts.clear(); deletes.clear(); counters.clear(); }
+};
+
+class BillDocument;
+
+// What a bill kind adds to the shared lifecycle. Default: nothing.
+class BillRules {
+public:
+    virtual ~BillRules() = default;
+    // Columns of a fresh master row beyond key, number, date and flags.
+    virtual void initMaster(BillDocument &) {}
+    // Columns of a fresh line beyond key and line number (e.g. the default tax rate).
+    virtual void initLine(BillDocument &, QVariantMap &) {}
+    // Checks every line before it is stored; the message of the first refusal, "" when all pass.
+    // `line` receives the offending line's index.
+    virtual QString checkLines(const BillDocument &, int *line) { Q_UNUSED(line); return {}; }
+    // Side rows of a posting (step 4 of the posting).
+    virtual void addPostingRows(BillDocument &) {}
+    // Removes the side rows of a posting before a reversal; a refusal message stops the reversal.
+    virtual QString removePostingRows(BillDocument &) { return {}; }
+    // Value of a calculated line field.
+    virtual QVariant calculated(const BillDocument &, int line, const QString &field) const
+    { Q_UNUSED(line); Q_UNUSED(field); return {}; }
+};
+
+// The cached bill. Every change stays here until save() sends it in one transaction.
+class BillDocument {
+public:
+    struct Line {
+        QVariantMap values;   // stored detail columns
+        bool touched = false; // an appended line the user has not touched is dropped at save
+    };
+    enum class Field { None, Number, Party, Warehouse, Detail, Line };
+    struct Check {
+        QString message;      // "" when passed
+        Field field = Field::None;
+        int line = -1;
+        bool ok() const { return message.isEmpty(); }
+    };
+
+    BillDocument(BillDescriptor descriptor, std::shared_ptr<BillRules> rules, bool isReturnBill = false,
+                 bool isCashSale = false);
+
+    const BillDescriptor &descriptor() const { return m_desc; }
+    BillRules &rules() const { return *m_rules; }
+
+    // Mode: copied at creation, never read from the process-wide flags again.
+    bool isReturnBill() const { return m_isReturn; }
+    bool isCashSale() const { return m_isCash; }
+    bool openExisting() const { return m_openExisting; }
+    int lineCounter() const { return m_lineCounter; }
+    BillState state() const { return m_state; }
+
+    // Master row.
+    QVariant value(const QString &column) const { return m_master.value(column); }
+    void setValue(const QString &column, const QVariant &v) { m_master.insert(column, v); }
+    QString text(const QString &column) const { return m_master.value(column).toString(); }
+    bool flag(const QString &column) const { return m_master.value(column).toBool(); }
+    QString billId() const { return text(m_desc.keyColumn); }
+    const QVariantMap &master() const { return m_master; }
+
+    // Lines.
+    int lineCount() const { return int(m_lines.size()); }
+    const Line &line(int i) const { return m_lines.at(i); }
+    QVariant lineValue(int i, const QString &column) const { return m_lines.at(i).values.value(column); }
+    void setLineValue(int i, const QString &column, const QVariant &v);
+    // Appends a line: the bill id, the next line number and the rules' defaults; returns its index.
+    int appendLine();
+    void removeLine(int i);
+    // Drops appended lines nobody touched (the first line of a new bill counts as touched).
+    void dropUntouchedLines();
+
+    SideRows &sideRows() { return m_side; }
+    const SideRows &sideRows() const { return m_side; }
+
+    // Lifecycle (nothing reaches the database before save()).
+    // A new, open bill: fresh id from the counter, one empty line. `now` is the bill date.
+    void newBill(const QDateTime &now);
+    // Loads an existing bill; false when no such bill.
+    bool load(const QString &billId);
+    // State from the flags (Posted, Voided or Open).
+    BillState refreshState();
+    bool voidBill();
+    bool reuseBill();
+    // "" on success (or when already posted), else the line check's message.
+    QString post();
+    // "" on success, else the refusal.
+    QString reverse();
+    // Line checks of every line.
+    Check checkLines() const;
+    // The bill-level checks, in order; ValueExists for the number of a new bill.
+    Check validate() const;
+    // Sends master, lines and side rows in one transaction and consumes the counters; throws DbError and
+    // leaves the database as it was on failure. After success the bill is an existing, clean one.
+    void save();
+
+    // Copy of the whole cached state, to put back after a failed save.
+    struct Snapshot;
+    std::shared_ptr<Snapshot> snapshot() const;
+    void restore(const Snapshot &s);
+
+    // Reads the columns of a row into natural values (flags bool, dates QDateTime, money and quantities exact text).
+    static QVariantMap readRow(const QString &table, const class QSqlRecord &record);
+
+private:
+    QVariantMap freshLine();
+
+    BillDescriptor m_desc;
+    std::shared_ptr<BillRules> m_rules;
+    bool m_isReturn;
+    bool m_isCash;
+    bool m_openExisting = false;
+    int m_lineCounter = 0;
+    BillState m_state = BillState::Open;
+    QVariantMap m_master;
+    QList<Line> m_lines;
+    SideRows m_side;
+    QString m_loadedId;       // id of the bill in the database (existing bills)
+};
+
+struct BillDocument::Snapshot {
+    bool openExisting;
+    int lineCounter;
+    BillState state;
+    QVariantMap master;
+    QList<Line> lines;
+    SideRows side;
+    QString loadedId;
+};
+
+// Binds a natural value for a column of a schema table (flags, dates, money, quantities, text).
+QVariant bindColumnValue(const QString &table, const QString &column, const QVariant &value);

@@ -1,0 +1,477 @@
+#include "billeditor.h"
+#include "clock.h"
+#include "datagrid.h"
+#include "db.h"
+#include "prompter.h"
+#include "session.h"
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// ---- BillLinesModel ----
+
+BillLinesModel::BillLinesModel(BillDocument *doc, QObject *parent) : QAbstractTableModel(parent), m_doc(doc) {}
+
+int BillLinesModel::columnOf(const QString &field) const
+{
+    const auto &cols = m_doc->descriptor().lineColumns;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field == field) return i;
+    return -1;
+}
+
+void BillLinesModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void BillLinesModel::lineChanged(int line)
+{
+    if (line < 0 || line >= rowCount()) return;
+    emit dataChanged(index(line, 0), index(line, columnCount() - 1));
+}
+
+int BillLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_doc->lineCount();
+}
+
+int BillLinesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_doc->descriptor().lineColumns.size());
+}
+
+QVariant BillLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const BillLineColumn &c = m_doc->descriptor().lineColumns.at(index.column());
+    if (c.calculated) return m_doc->rules().calculated(*m_doc, index.row(), c.field);
+    return m_doc->lineValue(index.row(), c.field);
+}
+
+bool BillLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount()) return false;
+    const BillLineColumn &c = m_doc->descriptor().lineColumns.at(index.column());
+    if (c.calculated) return false;
+    const int line = index.row();
+    const QString text = value.toString().trimmed();
+    if (c.field == QLatin1String("EditProdId") && m_codeEntered) {
+        m_codeEntered(line, text);
+    } else if (c.field == QLatin1String("Quantity") || c.field == QLatin1String("Tax")) {
+        const auto q = text.isEmpty() ? std::optional<Quantity>(Quantity()) : Quantity::parse(text);
+        if (!q) return false;
+        m_doc->setLineValue(line, c.field, q->toString());
+    } else if (c.field == QLatin1String("UnitPric") || c.field == QLatin1String("CostPric")) {
+        const auto m = text.isEmpty() ? std::optional<Money>(Money()) : Money::parse(text);
+        if (!m) return false;
+        m_doc->setLineValue(line, c.field, m->toString());
+    } else {
+        m_doc->setLineValue(line, c.field, text);
+    }
+    lineChanged(line);
+    return true;
+}
+
+Qt::ItemFlags BillLinesModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_doc->descriptor().lineColumns.at(index.column()).calculated) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant BillLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+        return m_doc->descriptor().lineColumns.at(section).caption;
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---- BillStamp ----
+
+BillStamp::BillStamp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("billStamp"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(sizeHint());
+    hide();
+}
+
+void BillStamp::setText(const QString &text)
+{
+    m_text = text;
+    setVisible(!text.isEmpty());
+    update();
+}
+
+void BillStamp::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::red);
+    pen.setWidth(3);
+    p.setPen(pen);
+    p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+    QFont f = font();
+    f.setPointSize(16);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+// ---- BillEditor ----
+
+BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent)
+    : TFrm(parent),
+      m_doc(std::make_unique<BillDocument>(descriptor, std::move(rules), session().IsReturnBill,
+                                           session().IsCashSale))
+{
+    auto *outer = new QHBoxLayout(this);
+    auto *left = new QVBoxLayout;
+    outer->addLayout(left, 1);
+
+    auto *top = new QHBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("titleLabel"));
+    QFont tf = m_title->font();
+    tf.setPointSize(tf.pointSize() + 6);
+    tf.setBold(true);
+    m_title->setFont(tf);
+    top->addStretch();
+    top->addWidget(m_title);
+    top->addStretch();
+    m_stamp = new BillStamp(this);
+    top->addWidget(m_stamp);
+    left->addLayout(top);
+
+    m_headerLayout = new QGridLayout;
+    left->addLayout(m_headerLayout);
+    m_toolStrip = new QToolBar(this);
+    m_toolStrip->setObjectName(QStringLiteral("toolStrip"));
+    left->addWidget(m_toolStrip);
+
+    m_lines = new BillLinesModel(m_doc.get(), this);
+    m_lines->setCodeEntered([this](int line, const QString &code) { codeEntered(line, code); });
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("detailGrid"));
+    m_grid->setModel(m_lines);
+    const auto &cols = descriptor.lineColumns;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!cols[i].format.isEmpty()) m_grid->setColumnFormat(i, cols[i].format);
+        if (cols[i].footerSum) m_grid->setFooterSum(i, cols[i].format);
+    }
+    if (!cols.isEmpty()) m_grid->setFooterText(0, QStringLiteral("合计："));
+    m_grid->setFooterVisible(true);
+    left->addWidget(m_grid, 1);
+
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("detailMenu"));
+    menu->addAction(QStringLiteral("新增(&I)"), this, [this] { addLine(); });
+    menu->addAction(QStringLiteral("删除(&D)"), this, [this] { deleteCurrentLine(); });
+    menu->addAction(QStringLiteral("导出EXCEL"), this, [this] { m_grid->exportToExcel(); });
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &pos) { menu->popup(m_grid->view()->viewport()->mapToGlobal(pos)); });
+
+    m_bottom = new QVBoxLayout;
+    left->addLayout(m_bottom);
+
+    m_buttons = new QVBoxLayout;
+    outer->addLayout(m_buttons);
+    auto button = [this](const char *name, const QString &text, auto slot) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, slot);
+        m_buttons->addWidget(b);
+        return b;
+    };
+    m_void = button("btnVoid", QStringLiteral("作废"), [this] { VoidBill(); });
+    m_reuse = button("btnReuse", QStringLiteral("重用"), [this] { ReuseBill(); });
+    m_post = button("btnPost", QStringLiteral("过帐"), [this] { PostBill(); });
+    m_reverse = button("btnReverse", QStringLiteral("冲帐"), [this] { ReverseBill(); });
+    m_save = button("btnSave", QStringLiteral("保存(&S)"), [this] { SaveBill(); });
+    m_print = button("btnPrint", QStringLiteral("打印(&P)"), [this] { printBill(); });
+    m_cancel = button("btnCancel", QStringLiteral("取消"), [this] { CancelEdit(); });
+    m_buttons->addStretch();
+    ShowBillState(BillState::Open);
+}
+
+BillEditor::~BillEditor() = default;
+
+void BillEditor::warn(const QString &text)
+{
+    prompter().inform(text, session().BoxCaption, Prompter::Icon::Warning);
+}
+
+void BillEditor::showEvent(QShowEvent *event)
+{
+    TFrm::showEvent(event);
+    if (m_started) return;
+    m_started = true;
+    if (!m_openExisting) NewBill();
+}
+
+void BillEditor::refreshAll()
+{
+    m_lines->reload();
+    showHeader();
+}
+
+void BillEditor::NewBill()
+{
+    m_openExisting = false;
+    m_started = true;
+    try {
+        m_doc->newBill(Clock::now());
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+    }
+    newBillDefaults();
+    refreshAll();
+    m_save->setEnabled(true);
+    ShowBillState(BillState::Open);
+    if (QWidget *w = fieldWidget(BillDocument::Field::Number)) w->setFocus();
+}
+
+bool BillEditor::OpenBill(const QString &billId)
+{
+    bool found = false;
+    try {
+        found = m_doc->load(billId);
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return false;
+    }
+    if (!found) return false;
+    m_openExisting = true;
+    m_started = true;
+    refreshAll();
+    RefreshBillState();
+    return true;
+}
+
+void BillEditor::RefreshBillState()
+{
+    const BillState s = m_doc->refreshState();
+    ShowBillState(s);
+    if (s == BillState::Posted) m_save->setEnabled(false);
+}
+
+void BillEditor::ShowBillState(BillState state)
+{
+    switch (state) {
+    case BillState::Voided:
+        m_void->setEnabled(false);
+        m_reuse->setEnabled(true);
+        m_post->setEnabled(false);
+        m_reverse->setEnabled(false);
+        m_stamp->setText(QStringLiteral("已作废"));
+        break;
+    case BillState::Open:
+        m_void->setEnabled(true);
+        m_reuse->setEnabled(false);
+        m_post->setEnabled(true);
+        m_reverse->setEnabled(false);
+        m_stamp->setText({});
+        break;
+    case BillState::Posted:
+        m_void->setEnabled(false);
+        m_reuse->setEnabled(false);
+        m_post->setEnabled(false);
+        m_reverse->setEnabled(true);
+        m_stamp->setText(QStringLiteral("已过帐"));
+        break;
+    case BillState::Reversed:
+        m_void->setEnabled(true);
+        m_reuse->setEnabled(false);
+        m_post->setEnabled(true);
+        m_reverse->setEnabled(false);
+        m_save->setEnabled(true);
+        m_stamp->setText({});
+        break;
+    }
+}
+
+void BillEditor::VoidBill()
+{
+    if (m_doc->voidBill()) ShowBillState(BillState::Voided);
+}
+
+void BillEditor::ReuseBill()
+{
+    if (m_doc->reuseBill()) ShowBillState(BillState::Open);
+}
+
+void BillEditor::showLineRefusal(const BillDocument::Check &c)
+{
+    prompter().inform(c.message, session().BoxCaption, Prompter::Icon::Error);
+    if (c.line >= 0 && c.line < m_lines->rowCount()) {
+        m_grid->view()->setCurrentIndex(m_grid->proxy()->mapFromSource(m_lines->index(c.line, 0)));
+        m_grid->view()->setFocus();
+    }
+}
+
+bool BillEditor::PostBill()
+{
+    if (m_doc->flag(QStringLiteral("ConfTag")) || m_doc->flag(QStringLiteral("CancTag"))) return false;
+    QString refusal;
+    try {
+        refusal = m_doc->post();
+    } catch (const DbError &e) {
+        refusal = e.message();
+    }
+    m_lines->reload();
+    if (!refusal.isEmpty()) {
+        BillDocument::Check c = m_doc->checkLines();
+        if (c.message != refusal) c = {refusal, BillDocument::Field::Line, -1};
+        showLineRefusal(c);
+        return false;
+    }
+    ShowBillState(BillState::Posted);
+    return true;
+}
+
+bool BillEditor::ReverseBill()
+{
+    if (!m_doc->flag(QStringLiteral("ConfTag"))) return false;
+    QString refusal;
+    try {
+        refusal = m_doc->reverse();
+    } catch (const DbError &e) {
+        refusal = e.message();
+    }
+    if (!refusal.isEmpty()) {
+        warn(refusal);
+        return false;
+    }
+    ShowBillState(BillState::Reversed);
+    return true;
+}
+
+bool BillEditor::ValidateBill()
+{
+    BillDocument::Check c;
+    try {
+        c = m_doc->validate();
+    } catch (const DbError &e) {
+        c = {e.message(), BillDocument::Field::None};
+    }
+    if (c.ok()) return true;
+    warn(c.message);
+    if (c.field == BillDocument::Field::Detail) {
+        m_grid->view()->setFocus();
+    } else if (QWidget *w = fieldWidget(c.field)) {
+        if (c.field == BillDocument::Field::Party || c.field == BillDocument::Field::Warehouse) markField(w);
+        w->setFocus();
+    }
+    return false;
+}
+
+bool BillEditor::SaveBill()
+{
+    if (!m_save->isEnabled()) return false;
+    const auto before = m_doc->snapshot();
+    m_doc->dropUntouchedLines();
+    m_lines->reload();
+    BillDocument::Check lines;
+    try {
+        lines = m_doc->checkLines();
+    } catch (const DbError &e) {
+        lines = {e.message(), BillDocument::Field::Line, -1};
+    }
+    if (!lines.ok()) {
+        showLineRefusal(lines);
+        return false;
+    }
+    if (!ValidateBill()) return false;
+
+    if (!m_doc->flag(QStringLiteral("ConfTag")) && !m_doc->flag(QStringLiteral("CancTag"))) {
+        const auto answer = prompter().ask(SaveQuestion, session().BoxCaption,
+                                           Prompter::Yes | Prompter::No | Prompter::Cancel, Prompter::Yes);
+        if (answer == Prompter::Cancel) return false;
+        if (answer == Prompter::Yes && !PostBill()) return false;
+    }
+
+    try {
+        m_doc->save();
+    } catch (const std::exception &e) {
+        qWarning("bill save failed: %s", e.what());
+        prompter().inform(SaveFailedMessage, session().BoxCaption, Prompter::Icon::Error);
+        // Nothing reached the database: the window goes back to the bill as it was before this save.
+        m_doc->restore(*before);
+        refreshAll();
+        ShowBillState(m_doc->state());
+        return false;
+    }
+    prompter().inform(SavedMessage, session().BoxCaption, Prompter::Icon::Information);
+    if (!m_openExisting) NewBill();
+    else refreshAll();
+    RefreshBillState();
+    return true;
+}
+
+void BillEditor::CancelEdit()
+{
+    close();
+}
+
+int BillEditor::currentLine() const
+{
+    return m_grid->currentSourceRow();
+}
+
+int BillEditor::addLine()
+{
+    const int line = m_doc->appendLine();
+    m_lines->reload();
+    m_grid->view()->setCurrentIndex(m_grid->proxy()->mapFromSource(m_lines->index(line, 0)));
+    return line;
+}
+
+void BillEditor::deleteCurrentLine()
+{
+    const int line = currentLine();
+    if (line < 0) return;
+    m_doc->removeLine(line);
+    m_lines->reload();
+}
+
+void BillEditor::codeEntered(int line, const QString &code)
+{
+    m_doc->setLineValue(line, QStringLiteral("EditProdId"), code);
+    m_doc->setLineValue(line, QStringLiteral("ProdId"), code);
+}
+
+void BillEditor::markField(QWidget *w)
+{
+    if (!w) return;
+    w->setStyleSheet(QStringLiteral("background-color: yellow;"));
+    w->setProperty("markedYellow", true);
+    w->installEventFilter(this);
+}
+
+void BillEditor::clearMark(QWidget *w)
+{
+    if (!w || !w->property("markedYellow").toBool()) return;
+    w->setStyleSheet(QString());
+    w->setProperty("markedYellow", false);
+    w->removeEventFilter(this);
+}
+
+bool BillEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        if (auto *w = qobject_cast<QWidget *>(watched)) clearMark(w);
+    return TFrm::eventFilter(watched, event);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// BillEditor: the window every bill is edited in. Holds the cached bill (BillDocument), its line grid,
+// the lifecycle buttons and the stamp; a concrete bill adds its header fields, tool strip and rules.
+#include "billdescriptor.h"
+#include "tfrm.h"
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <memory>
+
+class DataGrid;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QToolBar;
+class QVBoxLayout;
+
+// The lines of a bill as a table: stored and calculated columns of the descriptor.
+class BillLinesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Called when a product code is typed into the first column; returns false when it is unknown.
+    using CodeEntered = std::function<void(int line, const QString &code)>;
+
+    explicit BillLinesModel(BillDocument *doc, QObject *parent = nullptr);
+    void setCodeEntered(CodeEntered f) { m_codeEntered = std::move(f); }
+    int columnOf(const QString &field) const;
+    // Redraws everything (after lines were added, removed or reloaded).
+    void reload();
+    // Redraws one line (after it changed outside the model).
+    void lineChanged(int line);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    BillDocument *m_doc;
+    CodeEntered m_codeEntered;
+};
+
+// The red ellipse with "已作废" / "已过帐" over the header.
+class BillStamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit BillStamp(QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override { return {150, 60}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+};
+
+class BillEditor : public TFrm {
+    Q_OBJECT
+public:
+    static inline const QString SaveQuestion = QStringLiteral("此单暂未过帐,你要过帐保存吗?");
+    static inline const QString SavedMessage = QStringLiteral("恭喜！您已成功保存！");
+    static inline const QString SaveFailedMessage = QStringLiteral("抱歉！您的保存失败！");
+
+    // Copies the process-wide hand-over flags (IsReturnBill, IsCashSale); they are not read again.
+    BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent = nullptr);
+    ~BillEditor() override;
+
+    BillDocument &document() { return *m_doc; }
+    const BillDocument &document() const { return *m_doc; }
+    bool IsReturnBill() const { return m_doc->isReturnBill(); }
+    bool IsCashSale() const { return m_doc->isCashSale(); }
+    int LineCounter() const { return m_doc->lineCounter(); }
+    BillState state() const { return m_doc->state(); }
+
+    // false: the editor starts a new bill when shown; true: a bill was loaded with OpenBill.
+    bool OpenExisting() const { return m_openExisting; }
+    void setOpenExisting(bool existing) { m_openExisting = existing; }
+    // Loads an existing bill into the editor (OpenExisting := true); false when there is no such bill.
+    bool OpenBill(const QString &billId);
+
+    void NewBill();
+    bool ValidateBill();
+    bool SaveBill();
+    void CancelEdit();
+    void VoidBill();
+    void ReuseBill();
+    bool PostBill();
+    bool ReverseBill();
+    void RefreshBillState();
+    void ShowBillState(BillState state);
+
+    DataGrid *grid() const { return m_grid; }
+    BillLinesModel *linesModel() const { return m_lines; }
+    BillStamp *stamp() const { return m_stamp; }
+    // Appends a line and makes it current; returns its index.
+    int addLine();
+    void deleteCurrentLine();
+    int currentLine() const;
+
+protected:
+    // The concrete bill fills these.
+    QGridLayout *headerLayout() const { return m_headerLayout; }
+    QToolBar *toolStrip() const { return m_toolStrip; }
+    QVBoxLayout *bottomArea() const { return m_bottom; }
+    QLabel *titleLabel() const { return m_title; }
+    QVBoxLayout *buttonColumn() const { return m_buttons; }
+
+    // Shows the master row in the header widgets (after NewBill, OpenBill and a failed save).
+    virtual void showHeader() {}
+    // Fixed drop-down choices of a new bill, written into the master row (NewBill step 6).
+    virtual void newBillDefaults() {}
+    // The header widget of a checked field (for focus and colour).
+    virtual QWidget *fieldWidget(BillDocument::Field) const { return nullptr; }
+    // A product code typed into a line.
+    virtual void codeEntered(int line, const QString &code);
+    virtual void printBill() {}
+
+    // Paints a field yellow until it is changed or left.
+    void markField(QWidget *w);
+    void clearMark(QWidget *w);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+    void refreshAll();
+
+private:
+    void warn(const QString &text);
+    void showLineRefusal(const BillDocument::Check &c);
+
+    std::unique_ptr<BillDocument> m_doc;
+    bool m_openExisting = false;
+    bool m_started = false;
+    BillLinesModel *m_lines = nullptr;
+    DataGrid *m_grid = nullptr;
+    QLabel *m_title = nullptr;
+    BillStamp *m_stamp = nullptr;
+    QGridLayout *m_headerLayout = nullptr;
+    QToolBar *m_toolStrip = nullptr;
+    QVBoxLayout *m_bottom = nullptr;
+    QVBoxLayout *m_buttons = nullptr;
+    QPushButton *m_void = nullptr;
+    QPushButton *m_reuse = nullptr;
+    QPushButton *m_post = nullptr;
+    QPushButton *m_reverse = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_print = nullptr;
+    QPushButton *m_cancel = nullptr;
+};

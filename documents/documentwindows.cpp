@@ -1,0 +1,9 @@
+#include "documentwindows.h"
+#include "salelists.h"
+#include "tfrmsaleedit.h"
+
+void registerDocumentWindows()
+{
+    registerSaleEditWindows();
+    registerSaleListWindows();
+}
