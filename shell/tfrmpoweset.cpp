@@ -7,7 +7,6 @@
 #include "tfrmpowchec.h"
 #include "tfrmpowemodi.h"
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>

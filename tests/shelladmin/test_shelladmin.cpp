@@ -500,6 +500,28 @@ private slots:
         }
     }
 
+    void closingAsksAboutUnsavedRights()
+    {
+        addUser(QStringLiteral("Kim"), QStringLiteral("pw"));
+        TFrmPowChec dlg(QStringLiteral("Kim"));
+        keep(dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.openGroup(3));
+        PowerRightsModel *m = dlg.rightsModel();
+        m->setRight(rowOf(m, QStringLiteral("0404")), PowerRightsModel::FindCol, true);
+
+        p->answers.enqueue(Prompter::Cancel);
+        dlg.close();
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(p->texts(), QStringList{QStringLiteral("您想要保存所做的更改吗?")});
+
+        p->answers.enqueue(Prompter::Yes);
+        dlg.close();
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(can(QStringLiteral("Kim"), QStringLiteral("Pow_Find"), QStringLiteral("0404")));
+    }
+
     void cancelRevertsCurrentRowOnly()
     {
         addUser(QStringLiteral("Gus"), QStringLiteral("pw"));
