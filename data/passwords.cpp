@@ -5,7 +5,8 @@
 #include <QStringList>
 
 namespace {
-constexpr int kIterations = 100000;
+constexpr int kDefaultIterations = 100000;
+int g_iterations = kDefaultIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 // Bounds on what a stored value may ask for, so a damaged row cannot stall sign-in.
@@ -39,9 +40,9 @@ QString HashPassword(const QString &password)
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(salt.data()),
                                          reinterpret_cast<quint32 *>(salt.data() + salt.size()));
-    const QByteArray hash = derive(password, salt, kIterations);
+    const QByteArray hash = derive(password, salt, g_iterations);
     return QStringLiteral("pbkdf2$%1$%2$%3")
-        .arg(kIterations)
+        .arg(g_iterations)
         .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
 }
 
@@ -57,4 +58,9 @@ bool VerifyPassword(const QString &typed, const QString &stored)
     const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
     return sameBytes(derive(typed, salt, iterations), expected);
+}
+
+void setHashIterationsForTesting(int iterations)
+{
+    g_iterations = iterations < kMinIterations ? kMinIterations : iterations;
 }

@@ -1,6 +1,7 @@
 #include "testbackends.h"
 #include "accountsets.h"
 #include "appsettings.h"
+#include "passwords.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
@@ -123,6 +124,7 @@ QString setUp(bool createAccountSet)
 {
     dm().closeAll();
     resetSession();
+    setHashIterationsForTesting(1000);
     auto config = freshConfig(backend());
     if (!config) return QStringLiteral("skip");
     g_config = *config;
