@@ -449,48 +449,48 @@ private slots:
         QVERIFY(!scalarSql(dm().CnnMdb(), QStringLiteral("SELECT xj_time FROM czrz_m")).isNull());
     }
 
-    void libraryUsesItsOwnKeyAndWritesNoLog()
+    void libraryReadsItsOwnKeyAfreshAndWritesNoLog()
     {
-        // No library key yet: both connection messages, then the manager (unconnected).
-        const QString pgPrefix = qEnvironmentVariable("STOCKDESK_DB_PREFIX");
+        const BooksetProfile &libProfile = BooksetProfile::forLibrary();
+        RegistryKey lib(libProfile.keyPath);
         int rowsSeen = -1;
-        sp->dialogScripts.enqueue([&rowsSeen](QDialog *d) {
-            if (auto *m = qobject_cast<TZtglFrm *>(d)) rowsSeen = m->rows().size();
-            d->reject();
-            return d->result();
-        });
-        if (TestDb::backend() == Backend::Postgres) {
-            // Make sure an unconfigured library key does not reach the test server by chance.
-            RegistryKey lib(BooksetProfile::forLibrary().keyPath);
-            lib.setValue(SettingNames::ServerKind, QStringLiteral("postgres"));
-            lib.setValue(SettingNames::ServerName, QStringLiteral("127.0.0.1"));
-            lib.setValue(SettingNames::ServerPort, QStringLiteral("1"));
-            QCOMPARE(RunAccountSetLibrary(), 1);
-            QCOMPARE(sp->texts().mid(0, 2), (QStringList{QStringLiteral("无法连接数据库,请重新核对后再重新连接!"),
-                                                         QStringLiteral("不能连接数据库!")}));
-            QCOMPARE(sp->messages[0].caption, QStringLiteral("Dravik软件提示!"));
-            QCOMPARE(sp->messages[1].caption, QStringLiteral("Dravik软件提示"));
-            QCOMPARE(rowsSeen, 0);
-            return;
-        }
-        // Embedded: the library reaches the same data folder and lists its account sets, twice, afresh.
-        for (int call = 0; call < 2; ++call) {
-            rowsSeen = -1;
-            if (call == 1)
-                sp->dialogScripts.enqueue([&rowsSeen](QDialog *d) {
-                    if (auto *m = qobject_cast<TZtglFrm *>(d)) rowsSeen = m->rows().size();
-                    d->reject();
-                    return d->result();
-                });
-            QCOMPARE(RunAccountSetLibrary(), 1);
-            QCOMPARE(rowsSeen, 1);
-        }
+        QString title;
+        auto queueManager = [this, &rowsSeen, &title] {
+            sp->dialogScripts.enqueue([&rowsSeen, &title](QDialog *d) {
+                auto *m = qobject_cast<TZtglFrm *>(d);
+                rowsSeen = m ? m->rows().size() : -1;
+                title = d->windowTitle();
+                d->reject();
+                return d->result();
+            });
+        };
+
+        // First call: the library's key names a server that does not answer.
+        lib.setValue(SettingNames::ServerKind, QStringLiteral("postgres"));
+        lib.setValue(SettingNames::ServerName, QStringLiteral("127.0.0.1"));
+        lib.setValue(SettingNames::ServerPort, QStringLiteral("1"));
+        queueManager();
+        QCOMPARE(RunAccountSetLibrary(), 1);
+        QCOMPARE(sp->texts(), (QStringList{QStringLiteral("无法连接数据库,请重新核对后再重新连接!"), QStringLiteral("不能连接数据库!")}));
+        QCOMPARE(sp->messages[0].caption, QStringLiteral("Dravik软件提示!"));
+        QCOMPARE(sp->messages[1].caption, QStringLiteral("Dravik软件提示"));
+        QCOMPARE(sp->dialogs, QStringList{QStringLiteral("TZtglFrm")});
+        QCOMPARE(rowsSeen, 0);
+        QCOMPARE(title, QStringLiteral("Dravik软件"));
+        QVERIFY(lib.hasSubkey(SettingNames::CompanySubkey));
+
+        // Second call, after the key was pointed at the program's server: read again, and it connects.
+        const RegistryKey program;
+        for (const QString &name : {SettingNames::ServerKind, SettingNames::ServerName, SettingNames::ServerPort,
+                                    SettingNames::UserName, SettingNames::PassWord})
+            lib.setValue(name, program.value(name));
+        sp->clear();
+        queueManager();
+        QCOMPARE(RunAccountSetLibrary(), 1);
         QVERIFY(sp->messages.isEmpty());
-        QCOMPARE(sp->dialogs, (QStringList{QStringLiteral("TZtglFrm"), QStringLiteral("TZtglFrm")}));
-        QCOMPARE(RegistryKey(BooksetProfile::forLibrary().keyPath).subValue(SettingNames::CompanySubkey, SettingNames::EpCode), QString());
-        QVERIFY(RegistryKey(BooksetProfile::forLibrary().keyPath).hasSubkey(SettingNames::CompanySubkey));
-        Q_UNUSED(pgPrefix);
-        // Closing the library's manager writes no sign-out: reconnect and look.
+        QCOMPARE(rowsSeen, 1);
+
+        // Closing the library's manager wrote no sign-out: reconnect the program and look.
         QVERIFY(ConnectServer());
         QVERIFY(scalarSql(dm().CnnMdb(), QStringLiteral("SELECT xj_time FROM czrz_m")).isNull());
     }
