@@ -119,6 +119,23 @@ private slots:
         QCOMPARE(order, (QStringList{"新增", "修改", "删除", "备份", "恢复", "关闭", "远程设置"}));
     }
 
+    void escapeRunsDeleteEnterInGridCloses()
+    {
+        TZtglFrm m;
+        QVERIFY(m.selectCode(QStringLiteral("001")));
+        queueAdmin(QString());
+        QTest::keyClick(&m, Qt::Key_Escape);
+        // "删除" is the cancel button: Escape starts it behind the administrator prompt, the window stays.
+        QCOMPARE(sp->dialogs, QStringList{QStringLiteral("TfrmPW")});
+        QCOMPARE(m.result(), 0);
+        QVERIFY(scalarSql(dm().CnnMdb(), QStringLiteral("SELECT xj_time FROM czrz_m")).isNull());
+        m.show();
+        QTest::keyClick(m.grid(), Qt::Key_Return);
+        QVERIFY(!m.isVisible());
+        QVERIFY(!scalarSql(dm().CnnMdb(), QStringLiteral("SELECT xj_time FROM czrz_m")).isNull());
+        QVERIFY(AccountSets::exists(QStringLiteral("001")));
+    }
+
     void addAsksPasswordTwiceAndCreates()
     {
         TZtglFrm m;
