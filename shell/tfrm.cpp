@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 
 namespace enterwalk {
@@ -62,6 +63,11 @@ protected:
             m_gridEvent = event;
             m_grid = grid;
             return false;  // the grid sees the key as usual
+        }
+        // A focused push button is pressed, as a dialog key would.
+        if (auto *button = qobject_cast<QPushButton *>(w)) {
+            if (button->isEnabled()) button->click();
+            return true;
         }
         focusNext(form);
         return true;

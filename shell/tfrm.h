@@ -1,7 +1,7 @@
 #pragma once
 // Base windows: TFrm (MDI child) and TFrmb (normal window/dialog). Both free themselves when closed
 // and walk the focus on Enter: in a grid to the next column (from the last back to the first of the
-// same row), elsewhere to the next control in tab order.
+// same row), on a focused push button it presses the button, elsewhere to the next control in tab order.
 #include <QDialog>
 #include <QWidget>
 

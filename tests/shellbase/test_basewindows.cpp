@@ -166,6 +166,23 @@ private slots:
         QTRY_VERIFY(guard.isNull());  // closed, and so freed
     }
 
+    void enterOnFocusedButtonPressesIt()
+    {
+        auto *form = new EditForm;
+        QPointer<EditForm> guard(form);
+        auto *save = new QPushButton(QStringLiteral("保存"), form);
+        form->layout()->addWidget(save);
+        QSignalSpy clicked(save, &QPushButton::clicked);
+        QSignalSpy accepted(form, &QDialog::accepted);
+        showActive(form);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(accepted.count(), 0);  // not the default button
+        QCOMPARE(QApplication::focusWidget(), save);
+        delete guard;
+    }
+
     void enterInGridWrapsWithinRow()
     {
         GridForm form;
