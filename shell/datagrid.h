@@ -225,3 +225,6 @@ private:
     QScrollBar *m_hbar;
     QString m_printTitle;
 };
+
+// The utility service's name for DataGrid::exportToExcel.
+inline bool ExportGridToExcel(DataGrid &grid) { return grid.exportToExcel(); }

@@ -166,6 +166,24 @@ private slots:
         QTRY_VERIFY(guard.isNull());  // closed, and so freed
     }
 
+    void enterWalkStaysInsideMdiForm()
+    {
+        QMdiArea area;
+        area.resize(800, 600);
+        auto *a = new GridForm;
+        auto *b = new GridForm;
+        a->showInArea(&area);
+        b->showInArea(&area);
+        showActive(&area);
+        area.setActiveSubWindow(a->subWindow());
+        a->after->setFocus();
+        QCOMPARE(QApplication::focusWidget(), a->after);
+        QTest::keyClick(a->after, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), a->edit);  // wraps inside a, never into b
+        QTest::keyClick(a->edit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), a->grid);
+    }
+
     void enterOnFocusedButtonPressesIt()
     {
         auto *form = new EditForm;

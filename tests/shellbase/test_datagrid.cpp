@@ -390,7 +390,7 @@ private slots:
 
         // A name that already ends in .xlsx is kept as it is.
         m_prompter->fileNames.enqueue(dir.filePath(QStringLiteral("second.XLSX")));
-        QVERIFY(g.exportToExcel());
+        QVERIFY(ExportGridToExcel(g));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("second.XLSX"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("second.XLSX.xlsx"))));
     }
