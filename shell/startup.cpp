@@ -1,4 +1,6 @@
 #include "startup.h"
+#include "aboutbox.h"
+#include "adminwindows.h"
 #include "commandtable.h"
 #include "prompter.h"
 #include "session.h"
@@ -6,7 +8,9 @@
 #include "tlogfrm.h"
 #include "tloginfrm.h"
 #include "tmainfrm.h"
+#include "tfrmchangezhtao.h"
 #include "tseversetfrm.h"
+#include "tztglfrm.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -33,6 +37,22 @@ QWidget *navigatorPlaceholder()
     return w;
 }
 
+}
+
+void registerShellWindows()
+{
+    registerWindowFactory(WindowIds::AccountSetManager, [](const WindowRequest &r) -> QWidget * {
+        return new TZtglFrm(BooksetProfile::forProgram(), r.owner);
+    });
+    registerWindowFactory(WindowIds::ChangeAccountSet, [](const WindowRequest &r) -> QWidget * {
+        auto *dlg = new TfrmChangezhtao(r.owner);
+        auto *main = qobject_cast<TMainFrm *>(r.owner);
+        if (!main) main = TMainFrm::instance();
+        if (main) dlg->onChanged = [main] { main->refreshStatusPanels(); };
+        return dlg;
+    });
+    registerWindowFactory(WindowIds::About, [](const WindowRequest &r) -> QWidget * { return new AboutBox(r.owner); });
+    registerAdminWindows();
 }
 
 void createNavigator(TMainFrm *mainWindow)

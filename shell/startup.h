@@ -21,6 +21,10 @@ struct Options {
 // (the caller shows it maximised and runs the event loop); nullptr when the program is to end.
 std::unique_ptr<TMainFrm> run(const Options &options = {});
 
+// Registers the windows the shell opens itself: account-set manager, change account set, about box,
+// users and rights, system parameters.
+void registerShellWindows();
+
 // The business navigator placeholder or the registered navigator, as the first child of the main window.
 void createNavigator(TMainFrm *mainWindow);
 

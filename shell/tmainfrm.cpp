@@ -66,6 +66,8 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
 
 TMainFrm::~TMainFrm()
 {
+    // The area reports its last activation while the children go: nothing to update by then.
+    disconnect(m_mdi, nullptr, this, nullptr);
     if (g_instance == this) g_instance = nullptr;
 }
 
@@ -350,7 +352,7 @@ void TMainFrm::tile(Qt::Orientation orientation)
 void TMainFrm::updateWindowMenu()
 {
     if (!m_windowMenu) return;
-    qDeleteAll(m_windowListActions);
+    for (const QPointer<QAction> &a : std::as_const(m_windowListActions)) delete a.data();
     m_windowListActions.clear();
     const QList<QMdiSubWindow *> windows = m_mdi->subWindowList();
     for (const QString &id : {QStringLiteral("window.cascade"), QStringLiteral("window.tileh"),

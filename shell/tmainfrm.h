@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -52,8 +53,8 @@ private:
     QMdiArea *m_mdi = nullptr;
     QHash<QString, QAction *> m_actions;
     QList<QLabel *> m_panels;
-    QMenu *m_windowMenu = nullptr;
-    QList<QAction *> m_windowListActions;
+    QPointer<QMenu> m_windowMenu;
+    QList<QPointer<QAction>> m_windowListActions;
     bool m_shown = false;
     int m_runDepth = 0;
 };
