@@ -3,6 +3,7 @@
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
+#include "tfrmshow.h"
 #include "utilty.h"
 #include <QAction>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
 namespace {
 TMainFrm *g_instance = nullptr;
@@ -262,6 +264,8 @@ QWidget *TMainFrm::openWindow(const Commands::Command &c)
 
     QWidget *w = nullptr;
     {
+        std::optional<TFrmShowGuard> wait;
+        if (c.waitPanel) wait.emplace(this);
         FlagRestore restore(c.restoreFlags);
         Commands::applyFlags(c);
         try {

@@ -8,9 +8,12 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "startup.h"
+#include "tfrmshow.h"
 #include "tmainfrm.h"
 #include "utilty.h"
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QRegularExpression>
@@ -85,7 +88,8 @@ private slots:
         // Only the rights checks of other users and the account-set question need an account set.
         static const QStringList needAccountSet = {QStringLiteral("refusedCommandOpensNothing"),
                                                    QStringLiteral("allowedCommandSetsFlags"),
-                                                   QStringLiteral("changeAccountSetAsksFirst")};
+                                                   QStringLiteral("changeAccountSetAsksFirst"),
+                                                   QStringLiteral("shellWindowsAreRegistered")};
         const bool withAccountSet = needAccountSet.contains(QLatin1String(QTest::currentTestFunction()));
         TESTDB_SETUP(withAccountSet);
         if (!withAccountSet) {
@@ -381,6 +385,37 @@ private slots:
         QCOMPARE(end, QStringLiteral("2024-02-29"));
         QCOMPARE(item, QStringLiteral("*ALL"));
         QCOMPARE(ware, QStringLiteral("*ALL"));
+    }
+
+    void slowCommandsShowTheWaitPanel()
+    {
+        TMainFrm w;
+        bool panelUp = false;
+        registerWindowFactory(WindowIds::StockOnHand, [&](const WindowRequest &) {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TFrmShow *>(top) && top->isVisible()) panelUp = true;
+            return new QWidget;
+        });
+        QVERIFY(w.runCommand(QStringLiteral("report.stock.onhand")));
+        QVERIFY(panelUp);
+        QCOMPARE(TFrmShow::lastShownText(), QStringLiteral("正从数据库获取数据..."));
+        // Gone once the window is there.
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<TFrmShow *>(top) && top->isVisible()));
+    }
+
+    void shellWindowsAreRegistered()
+    {
+        for (const QString &id : {WindowIds::AccountSetManager, WindowIds::ChangeAccountSet, WindowIds::About,
+                                  WindowIds::SetSys, WindowIds::PowerSet, WindowIds::ChangeUser, WindowIds::ModifyPassword})
+            unregisterWindowFactory(id);
+        Startup::registerShellWindows();
+        TMainFrm w;
+        w.runCommand(QStringLiteral("about"));
+        w.runCommand(QStringLiteral("sys.accountsets"));
+        QCOMPARE(p->dialogs, (QList<QString>{QStringLiteral("AboutBox"), QStringLiteral("TZtglFrm")}));
+        QVERIFY(w.runCommand(QStringLiteral("sys.powerset")));
+        QCOMPARE(w.mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("TFrmPoweSet"));
     }
 
     void failingWindowShowsErrorAndRestoresFlags()

@@ -114,6 +114,12 @@ private slots:
         QCOMPARE(asked, 1);
         QVERIFY(p->dialogs.isEmpty());
         QCOMPARE(p->texts(), QStringList{QStringLiteral("无法连接数据库,请重新核对后再重新连接!")});
+
+        // Without a hook the server settings dialog runs in first-run mode; cancelling it ends the program.
+        p->clear();
+        w = Startup::run({false, {}});
+        QVERIFY(!w);
+        QCOMPARE(p->dialogs, QList<QString>{QStringLiteral("TSeverSetFrm")});
     }
 
     void signInRunsMainWindow()
