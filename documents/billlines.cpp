@@ -239,10 +239,6 @@ bool BillLineGrid::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (event->type() == QEvent::FocusIn && m_enterGuard && !m_enterGuard()) return true;
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Insert) {
-            appendLine();
-            return true;
-        }
     }
     return DataGrid::eventFilter(watched, event);
 }

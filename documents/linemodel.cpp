@@ -258,9 +258,8 @@ void BillLineModel::enterProduct(int line, const ProductInfo &product, EntryPath
 {
     if (line < 0 || line >= lineCount()) return;
     m_products.insert(product.editProdId.toLower(), product);
-    // The line holds the code as entered in both columns.
     m_store->setValue(line, CodeField, product.editProdId);
-    m_store->setValue(line, ProdIdField, product.editProdId);
+    m_store->setValue(line, ProdIdField, m_internalProdId ? product.prodId : product.editProdId);
     if (!m_priceField.isEmpty()) {
         std::optional<Money> unit = price;
         if (!unit && m_pricer) unit = m_pricer(line, product, path);

@@ -157,6 +157,8 @@ public:
     void setPricer(Pricer p) { m_pricer = std::move(p); }
     // Stored price field ("" when the bill's lines have none).
     void setPriceField(const QString &field) { m_priceField = field; }
+    // Warehouse bills store the product's internal ProdId; the others the code as entered (default).
+    void setInternalProdId(bool on) { m_internalProdId = on; }
     QString priceField() const { return m_priceField; }
 
     const QList<BillLineColumn> &columns() const { return m_columns; }
@@ -173,7 +175,8 @@ public:
     // Whether a line has neither a product nor a quantity (an appended line nobody filled).
     bool isBlankLine(int line) const;
 
-    // Enters a product into a line: EditProdId and ProdId := code, the unit price as the path gives it
+    // Enters a product into a line: EditProdId and ProdId := code (ProdId := the product's own id with
+    // setInternalProdId), the unit price as the path gives it
     // (explicit price first, then the bill's pricer, then the default). Returns the product, nullopt when the
     // code is unknown (the code is written all the same and the price is left alone).
     std::optional<ProductInfo> enterProduct(int line, const QString &code, BillLines::EntryPath path,
@@ -215,6 +218,7 @@ private:
     QSqlDatabase m_db;
     BillLines::PriceSide m_side = BillLines::PriceSide::Sale;
     QString m_priceField = PriceField;
+    bool m_internalProdId = false;
     Calculator m_calc;
     Pricer m_pricer;
     mutable QHash<QString, std::optional<ProductInfo>> m_products;

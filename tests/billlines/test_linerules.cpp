@@ -28,6 +28,7 @@ private slots:
     void pricerAndExplicitPriceOverrideTheDefault();
     void calculatedColumnsFollowTheProduct();
     void modelRefusesMalformedNumbers();
+    void warehouseLinesStoreInternalId();
     void packageScanTimesTypedQuantity();
     void unitScanForgetsPackageSize();
     void unknownScanIsRefusedWhenStored();
@@ -182,6 +183,24 @@ void TestLineRules::modelRefusesMalformedNumbers()
     QCOMPARE(model.lineValue(line, "UnitPric").toString(), QStringLiteral("1.2346"));
     QVERIFY(model.setData(model.index(line, 3), QStringLiteral("0.125")));
     QCOMPARE(model.lineValue(line, "Quantity").toString(), QStringLiteral("0.12"));
+}
+
+void TestLineRules::warehouseLinesStoreInternalId()
+{
+    runSql(LineFixture::cnn(), QStringLiteral("INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricStoc, "
+                                              "PricSale) VALUES (?, ?, ?, ?, ?, ?)"),
+           {"0000042", "W42", QStringLiteral("螺丝"), QStringLiteral("个"), "1", "2"});
+    BillLineModel model(LineFixture::columns());
+    const int sale = model.appendLine();
+    model.setData(model.index(sale, 0), QStringLiteral("W42"));
+    QCOMPARE(model.lineValue(sale, "ProdId").toString(), QStringLiteral("W42"));
+    model.setInternalProdId(true);
+    const int stock = model.appendLine();
+    model.setData(model.index(stock, 0), QStringLiteral("w42"));
+    QCOMPARE(model.lineValue(stock, "EditProdId").toString(), QStringLiteral("W42"));
+    QCOMPARE(model.lineValue(stock, "ProdId").toString(), QStringLiteral("0000042"));
+    model.setLineValue(stock, "Quantity", "1");
+    QCOMPARE(model.checkLine(stock), QString());
 }
 
 void TestLineRules::packageScanTimesTypedQuantity()
