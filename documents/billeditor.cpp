@@ -9,93 +9,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-// ---- BillLinesModel ----
-
-BillLinesModel::BillLinesModel(BillDocument *doc, QObject *parent) : QAbstractTableModel(parent), m_doc(doc) {}
-
-int BillLinesModel::columnOf(const QString &field) const
-{
-    const auto &cols = m_doc->descriptor().lineColumns;
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].field == field) return i;
-    return -1;
-}
-
-void BillLinesModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-void BillLinesModel::lineChanged(int line)
-{
-    if (line < 0 || line >= rowCount()) return;
-    emit dataChanged(index(line, 0), index(line, columnCount() - 1));
-}
-
-int BillLinesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_doc->lineCount();
-}
-
-int BillLinesModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_doc->descriptor().lineColumns.size());
-}
-
-QVariant BillLinesModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    const BillLineColumn &c = m_doc->descriptor().lineColumns.at(index.column());
-    if (c.calculated) return m_doc->rules().calculated(*m_doc, index.row(), c.field);
-    return m_doc->lineValue(index.row(), c.field);
-}
-
-bool BillLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount()) return false;
-    const BillLineColumn &c = m_doc->descriptor().lineColumns.at(index.column());
-    if (c.calculated) return false;
-    const int line = index.row();
-    const QString text = value.toString().trimmed();
-    if (c.field == QLatin1String("EditProdId") && m_codeEntered) {
-        m_codeEntered(line, text);
-    } else if (c.field == QLatin1String("Quantity") || c.field == QLatin1String("Tax")) {
-        const auto q = text.isEmpty() ? std::optional<Quantity>(Quantity()) : Quantity::parse(text);
-        if (!q) return false;
-        m_doc->setLineValue(line, c.field, q->toString());
-    } else if (c.field == QLatin1String("UnitPric") || c.field == QLatin1String("CostPric")) {
-        const auto m = text.isEmpty() ? std::optional<Money>(Money()) : Money::parse(text);
-        if (!m) return false;
-        m_doc->setLineValue(line, c.field, m->toString());
-    } else {
-        m_doc->setLineValue(line, c.field, text);
-    }
-    lineChanged(line);
-    return true;
-}
-
-Qt::ItemFlags BillLinesModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!m_doc->descriptor().lineColumns.at(index.column()).calculated) f |= Qt::ItemIsEditable;
-    return f;
-}
-
-QVariant BillLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
-        return m_doc->descriptor().lineColumns.at(section).caption;
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
 
 // ---- BillStamp ----
 
@@ -160,28 +77,18 @@ BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRul
     m_toolStrip->setObjectName(QStringLiteral("toolStrip"));
     left->addWidget(m_toolStrip);
 
-    m_lines = new BillLinesModel(m_doc.get(), this);
-    m_lines->setCodeEntered([this](int line, const QString &code) { codeEntered(line, code); });
-    m_grid = new DataGrid(this);
+    m_store = std::make_unique<DocumentLineStore<BillDocument>>(*m_doc);
+    m_lines = new BillLineModel(descriptor.lineColumns, this);
+    m_lines->setObjectName(QStringLiteral("linesModel"));
+    m_lines->setStore(m_store.get());
+    m_lines->setCalculator([this](int line, const QString &field, const ProductInfo &) {
+        return m_doc->rules().calculated(*m_doc, line, field);
+    });
+    connect(m_lines, &BillLineModel::productEntered, this,
+            [this](int line, const QString &code, BillLines::EntryPath path) { productEntered(line, code, path); });
+    m_grid = new BillLineGrid(m_lines, this);
     m_grid->setObjectName(QStringLiteral("detailGrid"));
-    m_grid->setModel(m_lines);
-    const auto &cols = descriptor.lineColumns;
-    for (int i = 0; i < cols.size(); ++i) {
-        if (!cols[i].format.isEmpty()) m_grid->setColumnFormat(i, cols[i].format);
-        if (cols[i].footerSum) m_grid->setFooterSum(i, cols[i].format);
-    }
-    if (!cols.isEmpty()) m_grid->setFooterText(0, QStringLiteral("合计："));
-    m_grid->setFooterVisible(true);
     left->addWidget(m_grid, 1);
-
-    auto *menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("detailMenu"));
-    menu->addAction(QStringLiteral("新增(&I)"), this, [this] { addLine(); });
-    menu->addAction(QStringLiteral("删除(&D)"), this, [this] { deleteCurrentLine(); });
-    menu->addAction(QStringLiteral("导出EXCEL"), this, [this] { m_grid->exportToExcel(); });
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &pos) { menu->popup(m_grid->view()->viewport()->mapToGlobal(pos)); });
 
     m_bottom = new QVBoxLayout;
     left->addLayout(m_bottom);
@@ -207,7 +114,13 @@ BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRul
     ShowBillState(BillState::Open);
 }
 
-BillEditor::~BillEditor() = default;
+BillEditor::~BillEditor()
+{
+    // The grid and the model outlive the members they read: detach them first.
+    delete m_grid;
+    m_lines->setStore(nullptr);
+    m_lines->setCalculator({});
+}
 
 void BillEditor::warn(const QString &text)
 {
@@ -433,24 +346,15 @@ int BillEditor::currentLine() const
 
 int BillEditor::addLine()
 {
-    const int line = m_doc->appendLine();
-    m_lines->reload();
-    m_grid->view()->setCurrentIndex(m_grid->proxy()->mapFromSource(m_lines->index(line, 0)));
+    const int line = m_lines->appendLine();
+    m_grid->setCurrent(line, 0);
     return line;
 }
 
 void BillEditor::deleteCurrentLine()
 {
     const int line = currentLine();
-    if (line < 0) return;
-    m_doc->removeLine(line);
-    m_lines->reload();
-}
-
-void BillEditor::codeEntered(int line, const QString &code)
-{
-    m_doc->setLineValue(line, QStringLiteral("EditProdId"), code);
-    m_doc->setLineValue(line, QStringLiteral("ProdId"), code);
+    if (line >= 0) m_lines->removeLine(line);
 }
 
 void BillEditor::markField(QWidget *w)

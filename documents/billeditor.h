@@ -2,45 +2,17 @@
 // BillEditor: the window every bill is edited in. Holds the cached bill (BillDocument), its line grid,
 // the lifecycle buttons and the stamp; a concrete bill adds its header fields, tool strip and rules.
 #include "billdescriptor.h"
+#include "billlines.h"
 #include "tfrm.h"
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <memory>
 
-class DataGrid;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolBar;
 class QVBoxLayout;
-
-// The lines of a bill as a table: stored and calculated columns of the descriptor.
-class BillLinesModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    // Called when a product code is typed into the first column; returns false when it is unknown.
-    using CodeEntered = std::function<void(int line, const QString &code)>;
-
-    explicit BillLinesModel(BillDocument *doc, QObject *parent = nullptr);
-    void setCodeEntered(CodeEntered f) { m_codeEntered = std::move(f); }
-    int columnOf(const QString &field) const;
-    // Redraws everything (after lines were added, removed or reloaded).
-    void reload();
-    // Redraws one line (after it changed outside the model).
-    void lineChanged(int line);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-private:
-    BillDocument *m_doc;
-    CodeEntered m_codeEntered;
-};
 
 // The red ellipse with "已作废" / "已过帐" over the header.
 class BillStamp : public QWidget {
@@ -93,8 +65,8 @@ public:
     void RefreshBillState();
     void ShowBillState(BillState state);
 
-    DataGrid *grid() const { return m_grid; }
-    BillLinesModel *linesModel() const { return m_lines; }
+    BillLineGrid *grid() const { return m_grid; }
+    BillLineModel *linesModel() const { return m_lines; }
     BillStamp *stamp() const { return m_stamp; }
     // Appends a line and makes it current; returns its index.
     int addLine();
@@ -115,8 +87,9 @@ protected:
     virtual void newBillDefaults() {}
     // The header widget of a checked field (for focus and colour).
     virtual QWidget *fieldWidget(BillDocument::Field) const { return nullptr; }
-    // A product code typed into a line.
-    virtual void codeEntered(int line, const QString &code);
+    // A product entered into a line by any path (after the model set code and price).
+    virtual void productEntered(int line, const QString &code, BillLines::EntryPath path)
+    { Q_UNUSED(line); Q_UNUSED(code); Q_UNUSED(path); }
     virtual void printBill() {}
 
     // Paints a field yellow until it is changed or left.
@@ -134,8 +107,9 @@ private:
     std::unique_ptr<BillDocument> m_doc;
     bool m_openExisting = false;
     bool m_started = false;
-    BillLinesModel *m_lines = nullptr;
-    DataGrid *m_grid = nullptr;
+    std::unique_ptr<DocumentLineStore<BillDocument>> m_store;
+    BillLineModel *m_lines = nullptr;
+    BillLineGrid *m_grid = nullptr;
     QLabel *m_title = nullptr;
     BillStamp *m_stamp = nullptr;
     QGridLayout *m_headerLayout = nullptr;

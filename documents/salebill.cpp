@@ -120,6 +120,54 @@ std::optional<ProductInfo> lookupProduct(const QString &code)
     return *it;
 }
 
+EntryPath entryPathOf(BillLines::EntryPath path)
+{
+    switch (path) {
+    case BillLines::EntryPath::Typed: return EntryPath::Typed;
+    case BillLines::EntryPath::LookUp: return EntryPath::Lookup;
+    case BillLines::EntryPath::UnitBarcode: return EntryPath::ScanUnit;
+    case BillLines::EntryPath::PackageBarcode: return EntryPath::ScanPackage;
+    case BillLines::EntryPath::Spreadsheet: return EntryPath::ExcelImport;
+    case BillLines::EntryPath::Collector: return EntryPath::Collector;
+    case BillLines::EntryPath::Other: return EntryPath::SalesOrder;
+    }
+    return EntryPath::Typed;
+}
+
+BillLines::EntryPath linePathOf(EntryPath path)
+{
+    switch (path) {
+    case EntryPath::Typed: return BillLines::EntryPath::Typed;
+    case EntryPath::Lookup: return BillLines::EntryPath::LookUp;
+    case EntryPath::ScanUnit: return BillLines::EntryPath::UnitBarcode;
+    case EntryPath::ScanPackage: return BillLines::EntryPath::PackageBarcode;
+    case EntryPath::ExcelImport: return BillLines::EntryPath::Spreadsheet;
+    case EntryPath::Collector: return BillLines::EntryPath::Collector;
+    case EntryPath::SalesOrder: return BillLines::EntryPath::Other;
+    }
+    return BillLines::EntryPath::Typed;
+}
+
+ProductInfo fromLineProduct(const ::ProductInfo &p)
+{
+    ProductInfo r;
+    r.prodId = p.prodId;
+    r.editProdId = p.editProdId;
+    r.name = p.name;
+    r.unit = p.unit;
+    r.model = p.model;
+    r.spec = p.spec;
+    r.barcode = p.barcode;
+    r.barcode1 = p.packageBarcode;
+    r.pricSale = p.pricSale;
+    r.pricStoc = p.pricStoc;
+    r.cPrice = p.cPrice;
+    r.tPrice = p.tPrice;
+    r.pricSale1 = p.pricSale1;
+    r.bagQty = p.packageSize();
+    return r;
+}
+
 LinePrice priceFor(EntryPath path, const ProductInfo &p, bool promotion, std::optional<Money> given)
 {
     LinePrice r;
@@ -227,10 +275,10 @@ BillDescriptor descriptor()
         {QStringLiteral("商品名称"), ProdName, true},
         {QStringLiteral("数量"), kQuantity, false, true},
         {QStringLiteral("单价"), kUnitPric, false, false, QStringLiteral("0.00")},
-        {QStringLiteral("金额"), Amt, true, true},
-        {QStringLiteral("折后金额"), DiscAmt, true, true},
+        {QStringLiteral("金额"), Amt, true, true, QStringLiteral("0.00")},
+        {QStringLiteral("折后金额"), DiscAmt, true, true, QStringLiteral("0.00")},
         {QStringLiteral("税后价"), Price, true, false, QStringLiteral("0.00")},
-        {QStringLiteral("税后金额"), TaxAmt, true, true},
+        {QStringLiteral("税后金额"), TaxAmt, true, true, QStringLiteral("0.00")},
     };
     return d;
 }
@@ -251,24 +299,6 @@ std::optional<ProductInfo> Rules::productOf(const QString &code) const
     }
     m_products.insert(k, p);
     return p;
-}
-
-bool Rules::applyProduct(BillDocument &doc, int line, const QString &code, EntryPath path,
-                         std::optional<Money> given, std::optional<Quantity> givenTax)
-{
-    const QString c = code.trimmed();
-    m_products.remove(normalisedCode(c));
-    doc.setLineValue(line, kEditProdId, c);
-    doc.setLineValue(line, kProdId, c);
-    const std::optional<ProductInfo> p = productOf(c);
-    if (!p) return false;
-    const LinePrice price = priceFor(path, *p, m_promotion.inForce, given);
-    doc.setLineValue(line, kUnitPric, price.unitPrice.toString());
-    if (price.quantity) doc.setLineValue(line, kQuantity, price.quantity->toString());
-    if (givenTax) doc.setLineValue(line, kTax, givenTax->toString());
-    if (price.lookUpCost)
-        doc.setLineValue(line, kCostPric, AveragePurchaseCost(c, doc.text(QStringLiteral("WareName"))).toString());
-    return true;
 }
 
 Amounts Rules::amounts(const BillDocument &doc, int line) const

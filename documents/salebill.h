@@ -2,6 +2,7 @@
 // Rules of the sales bill (credit sale, cash sale, sales return): pricing of a line, amounts, tax by
 // invoice type, discount rate, promotion, line checks and the receivable rows of posting and reversal.
 #include "billdescriptor.h"
+#include "linemodel.h"
 #include "money.h"
 #include <QDate>
 #include <QHash>
@@ -52,6 +53,12 @@ QString normalisedCode(const QString &code);
 // How a product reached a line.
 enum class EntryPath { Typed, Lookup, ScanUnit, ScanPackage, ExcelImport, Collector, SalesOrder };
 
+// The entry paths of the line grid and back.
+EntryPath entryPathOf(BillLines::EntryPath path);
+BillLines::EntryPath linePathOf(EntryPath path);
+// The prices of a product as the line model read it.
+ProductInfo fromLineProduct(const ::ProductInfo &p);
+
 struct LinePrice {
     Money unitPrice;
     std::optional<Quantity> quantity;   // set when the path gives one
@@ -91,10 +98,6 @@ public:
     Quantity defaultTax() const { return m_defaultTax; }
     void setDefaultTax(Quantity t) { m_defaultTax = t; }
 
-    // Puts a product into a line along an entry path; false (and the line's product cleared of prices) when
-    // the code is unknown. The look-up path also fills CostPric from the warehouse in the header.
-    bool applyProduct(BillDocument &doc, int line, const QString &code, EntryPath path,
-                      std::optional<Money> given = {}, std::optional<Quantity> givenTax = {});
     // Cached product of a line (nullopt when unknown).
     std::optional<ProductInfo> productOf(const QString &code) const;
     void forgetProducts() { m_products.clear(); }

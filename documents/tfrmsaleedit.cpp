@@ -5,6 +5,7 @@
 #include "openbilleditor.h"
 #include "db.h"
 #include "prompter.h"
+#include "scannerpanel.h"
 #include "session.h"
 #include "tmainfrm.h"
 #include "utilty.h"
@@ -20,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,6 +120,29 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
         ->setObjectName(QStringLiteral("actCustomerDetail"));
     t->addAction(QStringLiteral("导出数据"), this, [this] { exportData(); })->setObjectName(QStringLiteral("actExportData"));
 
+    auto *scan = new QToolButton(this);
+    scan->setObjectName(QStringLiteral("btnScanner"));
+    t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
+        ->setObjectName(QStringLiteral("actCollector"));
+    t->addWidget(scan);
+    m_scanner = new ScannerPanel(grid(), this);
+    bottomArea()->addWidget(m_scanner);
+    m_scanner->attachToggle(scan);
+
+    // Lines: the sales price of each entry path, Enter on 折后金额 appends, no grid without a customer.
+    linesModel()->setPricer([this](int, const ProductInfo &p, BillLines::EntryPath path) -> std::optional<Money> {
+        return SaleBill::priceFor(SaleBill::entryPathOf(path), SaleBill::fromLineProduct(p),
+                                  m_rules->promotion().inForce)
+            .unitPrice;
+    });
+    grid()->setLastEntryField(SaleBill::DiscAmt);
+    grid()->setEnterGuard([this] {
+        if (!m_cust->currentData().toString().isEmpty()) return true;
+        markField(m_cust);
+        m_cust->setFocus();
+        return false;
+    });
+
     m_banner = new QLabel(this);
     m_banner->setObjectName(QStringLiteral("promotionBanner"));
     m_banner->setStyleSheet(QStringLiteral("color: red;"));
@@ -204,6 +229,7 @@ void TFrmSaleEdit::newBillDefaults()
     d.setValue(kInvoType, SaleBill::invoiceTypes().first());
     m_rules->setDefaultTax(SaleBill::taxForInvoice(d.text(kInvoType)));
     if (d.lineCount() > 0) d.setLineValue(0, kTax, m_rules->defaultTax().toString());
+    m_scanner->entry().clearPackageSize();
 }
 
 void TFrmSaleEdit::showHeader()
@@ -250,7 +276,7 @@ void TFrmSaleEdit::customerChanged()
     if (terms.discount) d.setValue(kDisCount, *terms.discount);
     if (!OpenExisting()) d.setValue(kRemark, terms.address);
     showHeader();
-    linesModel()->reload();
+    linesModel()->refreshCalculated();
 }
 
 void TFrmSaleEdit::invoiceChanged()
@@ -261,10 +287,7 @@ void TFrmSaleEdit::invoiceChanged()
     // Only the current line takes the new rate; later lines get it as their default.
     int line = currentLine();
     if (line < 0) line = d.lineCount() - 1;
-    if (line >= 0) {
-        d.setLineValue(line, kTax, m_rules->defaultTax().toString());
-        linesModel()->lineChanged(line);
-    }
+    if (line >= 0) linesModel()->setLineValue(line, kTax, m_rules->defaultTax().toString());
 }
 
 bool TFrmSaleEdit::checkDiscount()
@@ -277,26 +300,33 @@ bool TFrmSaleEdit::checkDiscount()
         return false;
     }
     document().setValue(kDisCount, *n);
-    linesModel()->reload();
+    linesModel()->refreshCalculated();
     return true;
-}
-
-void TFrmSaleEdit::codeEntered(int line, const QString &code)
-{
-    enterProduct(line, code, SaleBill::EntryPath::Typed);
 }
 
 bool TFrmSaleEdit::enterProduct(int line, const QString &code, SaleBill::EntryPath path, std::optional<Money> price,
                                 std::optional<Quantity> tax)
 {
-    bool found = false;
+    std::optional<ProductInfo> p;
     try {
-        found = m_rules->applyProduct(document(), line, code, path, price, tax);
+        p = linesModel()->enterProduct(line, code, SaleBill::linePathOf(path), price);
     } catch (const DbError &e) {
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
     }
-    linesModel()->lineChanged(line);
-    return found;
+    if (p && tax) linesModel()->setLineValue(line, kTax, tax->toString());
+    return p.has_value();
+}
+
+void TFrmSaleEdit::productEntered(int line, const QString &code, BillLines::EntryPath path)
+{
+    // A product picked in the look-up window carries its average purchase cost in the header's warehouse.
+    if (path != BillLines::EntryPath::LookUp) return;
+    try {
+        linesModel()->setLineValue(line, QStringLiteral("CostPric"),
+                                   AveragePurchaseCost(code, document().text(kWareName)).toString());
+    } catch (const DbError &e) {
+        qWarning("average cost: %s", qPrintable(e.message()));
+    }
 }
 
 void TFrmSaleEdit::productChosen(int line, const QString &code)

@@ -9,6 +9,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
+class ScannerPanel;
 
 class TFrmSaleEdit : public BillEditor {
     Q_OBJECT
@@ -38,7 +39,7 @@ protected:
     void showHeader() override;
     void newBillDefaults() override;
     QWidget *fieldWidget(BillDocument::Field field) const override;
-    void codeEntered(int line, const QString &code) override;
+    void productEntered(int line, const QString &code, BillLines::EntryPath path) override;
 
 private:
     TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *parent);
@@ -60,6 +61,7 @@ private:
     QLineEdit *m_remark = nullptr;
     QLineEdit *m_discount = nullptr;
     QLabel *m_banner = nullptr;
+    ScannerPanel *m_scanner = nullptr;
     bool m_filling = false;
 };
 
