@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,9 @@ TFrmFind::TFrmFind(QWidget *parent) : TFrmb(parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->verticalHeader()->hide();
     connect(m_grid, &QTableView::doubleClicked, this, [this] { choose(); });
+    // Enter on a row chooses it, as the default button does.
+    m_grid->setProperty(enterwalk::KeepEnterProperty, true);
+    m_grid->installEventFilter(this);
 
     m_select = new QPushButton(QStringLiteral("选中"), this);
     m_select->setObjectName(QStringLiteral("btnSelect"));
@@ -102,6 +106,18 @@ void TFrmFind::setSql(const QString &sql, const QVariantList &params)
 void TFrmFind::load()
 {
     fill(QString());
+}
+
+bool TFrmFind::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            choose();
+            return true;
+        }
+    }
+    return TFrmb::eventFilter(watched, event);
 }
 
 void TFrmFind::showEvent(QShowEvent *event)
@@ -198,6 +214,8 @@ QString TFrmFind::lookUp(QWidget *parent, const QStringList &captions, const QSt
                          const QVariantList &params)
 {
     auto *f = new TFrmFind(parent);
+    // Read after the run, then freed here.
+    f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->setColumns(captions, fields);
     f->setSql(sql, params);
     f->load();

@@ -234,6 +234,17 @@ void TestLineGrid::lookUpWindowSearches()
     QCOMPARE(find->rowCount(), 0);
     type(find->findBox(1), QString());
     QCOMPARE(find->rowCount(), 6);
+
+    // Third box on the third column; Enter on the grid chooses the current row, trimmed.
+    runSql(LineFixture::cnn(), QStringLiteral("UPDATE Products SET MemoCode = ?, EditProdId = ? WHERE ProdId = ?"),
+           {"bwb", " A003 ", "A003"});
+    find->load();
+    QTest::keyClicks(find->findBox(2), QStringLiteral("bw"));
+    QCOMPARE(find->grid()->model()->index(find->currentRow(), 2).data().toString(), QStringLiteral("bwb"));
+    QSignalSpy accepted(find, &QDialog::accepted);
+    QTest::keyClick(find->grid(), Qt::Key_Return);
+    QCOMPARE(accepted.size(), 1);
+    QCOMPARE(find->result(), QStringLiteral("A003"));
     delete find;
 
     // A query that cannot run shows an empty grid.
