@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -18,6 +20,17 @@ bool isEnter(const QEvent *event)
     const auto *k = static_cast<const QKeyEvent *>(event);
     return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
         && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The "…" of the code column's look-up button.
+QIcon ellipsisIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("…"));
+    return QIcon(pm);
 }
 
 } // namespace
@@ -38,7 +51,7 @@ public:
         if (auto *edit = qobject_cast<QLineEdit *>(editor);
             edit && field.compare(BillLineModel::CodeField, Qt::CaseInsensitive) == 0) {
             edit->setObjectName(QStringLiteral("edtProdCode"));
-            QAction *more = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+            QAction *more = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
             more->setObjectName(QStringLiteral("actLookUp"));
             more->setText(QStringLiteral("…"));
             more->setToolTip(QStringLiteral("…"));
