@@ -1,0 +1,6 @@
+#include "tfrmfindcust.h"
+
+TFrmFindCust::TFrmFindCust(QWidget *parent) : PartnerFindDialog(Partners::Family::Customer, parent)
+{
+    setObjectName(QStringLiteral("TFrmFindCust"));
+}

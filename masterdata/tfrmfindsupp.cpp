@@ -1,0 +1,6 @@
+#include "tfrmfindsupp.h"
+
+TFrmFindSupp::TFrmFindSupp(QWidget *parent) : PartnerFindDialog(Partners::Family::Supplier, parent)
+{
+    setObjectName(QStringLiteral("TFrmFindSupp"));
+}

@@ -1,0 +1,6 @@
+#include "tfrmsuppedit.h"
+
+TFrmSuppEdit::TFrmSuppEdit(QWidget *parent) : PartnerEditWindow(Partners::Family::Supplier, parent)
+{
+    setObjectName(QStringLiteral("TFrmSuppEdit"));
+}
