@@ -1,0 +1,422 @@
+#include "billlist.h"
+#include "billeditor.h"
+#include "commandtable.h"
+#include "datagrid.h"
+#include "db.h"
+#include "prompter.h"
+#include "session.h"
+#include "tdm.h"
+#include "tmainfrm.h"
+#include "utilty.h"
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QVBoxLayout>
+
+namespace BillLists {
+
+QString caption(const BillListSpec &spec, BillListMode mode)
+{
+    if (mode.returnBill && !spec.returnCaption.isEmpty()) return spec.returnCaption;
+    if (mode.cashSale && !spec.cashCaption.isEmpty()) return spec.cashCaption;
+    return spec.caption;
+}
+
+QString functionIdForCaption(const BillListSpec &spec, const QString &caption)
+{
+    if (caption.contains(u'退') && !spec.returnFunctionId.isEmpty()) return spec.returnFunctionId;
+    return spec.functionId;
+}
+
+QString selectSql(const QSqlDatabase &db, const BillListSpec &spec, BillListMode mode, const BillFilter &filter,
+                  QVariantList *params)
+{
+    QStringList cols;
+    for (const QString &c : spec.selectColumns) cols << QStringLiteral("M.") + c;
+    QString from = QStringLiteral(" FROM %1 M").arg(spec.masterTable);
+    if (!spec.partyColumn.isEmpty() && !spec.partyTable.isEmpty()) {
+        cols << QStringLiteral("P.%1 AS %2").arg(spec.partyNameColumn, BillListSpec::PartyNameField);
+        from += QStringLiteral(" LEFT JOIN %1 P ON P.%2 = M.%3").arg(spec.partyTable, spec.partyKey, spec.partyColumn);
+    }
+    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+
+    QStringList conds;
+    if (!filter.isEmpty()) {
+        // The filter text starts with "Where"; its conditions follow.
+        QString text = filter.text.trimmed();
+        if (text.startsWith(QLatin1String("Where"), Qt::CaseInsensitive)) text = text.mid(5).trimmed();
+        if (!text.isEmpty()) conds << QStringLiteral("(%1)").arg(text);
+        *params << filter.params;
+    }
+    const QString no = Dialect::flagLiteral(db, false);
+    if (spec.hasReturnTag) {
+        conds << QStringLiteral("COALESCE(M.RetuTag, %1) = ?").arg(no);
+        *params << Dialect::flag(mode.returnBill);
+    }
+    if (spec.hasCashTag) {
+        conds << QStringLiteral("COALESCE(M.CashTag, %1) = ?").arg(no);
+        *params << Dialect::flag(mode.cashSale);
+    }
+    if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY M.MakeDate, M.%1").arg(spec.numberColumn);
+    return sql;
+}
+
+DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &spec, const QString &billId)
+{
+    Transaction tx(db);
+    const QVariant posted = scalarSql(
+        db, QStringLiteral("SELECT ConfTag FROM %1 WHERE %2 = ?").arg(spec.masterTable, spec.keyColumn), {billId});
+    if (!posted.isValid()) return DeleteResult::Missing;
+    if (flagOf(posted)) return DeleteResult::Posted;
+    if (spec.deletesReceivables)
+        runSql(db, QStringLiteral("DELETE FROM PayMentDetail WHERE COALESCE(PayId, '') = '' AND BillId = ?"),
+               {billId});
+    if (!spec.detailTable.isEmpty())
+        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(spec.detailTable, spec.detailKey), {billId});
+    runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(spec.masterTable, spec.keyColumn), {billId});
+    tx.commit();
+    return DeleteResult::Deleted;
+}
+
+} // namespace BillLists
+
+// ---- BillListModel ----
+
+BillListModel::BillListModel(const BillListSpec &spec, QObject *parent) : QAbstractTableModel(parent), m_spec(spec)
+{
+    auto add = [this](const QString &field) {
+        for (const Col &c : m_cols)
+            if (c.field.compare(field, Qt::CaseInsensitive) == 0) return;
+        Col c;
+        c.field = field;
+        c.caption = field;
+        m_cols << c;
+    };
+    for (const QString &f : spec.selectColumns) add(f);
+    if (!spec.partyColumn.isEmpty() && !spec.partyTable.isEmpty()) add(BillListSpec::PartyNameField);
+    // Visible columns first, in the spec's order; the others stay behind them, hidden by the window.
+    QList<Col> ordered;
+    for (const BillListColumn &bc : spec.columns) {
+        for (qsizetype i = 0; i < m_cols.size(); ++i) {
+            if (m_cols[i].field.compare(bc.field, Qt::CaseInsensitive) != 0) continue;
+            Col c = m_cols.takeAt(i);
+            c.caption = bc.caption;
+            c.returnCaption = bc.returnCaption;
+            c.kind = bc.kind;
+            c.visible = true;
+            ordered << c;
+            break;
+        }
+    }
+    m_cols = ordered + m_cols;
+}
+
+void BillListModel::load(const QSqlDatabase &db, BillListMode mode, const BillFilter &filter)
+{
+    QVariantList params;
+    const QString sql = BillLists::selectSql(db, m_spec, mode, filter, &params);
+    QList<QVariantList> rows;
+    try {
+        QSqlQuery q = runSql(db, sql, params);
+        const QSqlRecord rec = q.record();
+        QList<int> at;
+        for (const Col &c : m_cols) at << rec.indexOf(c.field);
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(m_cols.size());
+            for (qsizetype i = 0; i < m_cols.size(); ++i) {
+                const QVariant v = at[i] >= 0 ? q.value(at[i]) : QVariant();
+                switch (m_cols[i].kind) {
+                case BillListColumn::Kind::Flag: row << (!v.isNull() && flagOf(v)); break;
+                case BillListColumn::Kind::Date: row << (v.isNull() ? QVariant() : QVariant(dateTimeOf(v))); break;
+                case BillListColumn::Kind::Text: row << (v.isNull() ? QString() : v.toString().trimmed()); break;
+                }
+            }
+            rows << row;
+        }
+    } catch (const DbError &) {
+        clear();
+        throw;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QString BillListModel::billId(int row) const
+{
+    return value(row, m_spec.keyColumn).toString().trimmed();
+}
+
+void BillListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void BillListModel::setReturnCaptions(bool on)
+{
+    m_returnCaptions = on;
+    if (!m_cols.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, int(m_cols.size()) - 1);
+}
+
+int BillListModel::columnOf(const QString &field) const
+{
+    for (qsizetype i = 0; i < m_cols.size(); ++i)
+        if (m_cols[i].field.compare(field, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+QVariant BillListModel::value(int row, const QString &field) const
+{
+    const int c = columnOf(field);
+    if (row < 0 || row >= m_rows.size() || c < 0) return {};
+    return m_rows[row].value(c);
+}
+
+int BillListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int BillListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cols.size());
+}
+
+QVariant BillListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_cols.size()) return {};
+    const QVariant v = m_rows[index.row()].value(index.column());
+    const Col &c = m_cols[index.column()];
+    switch (c.kind) {
+    case BillListColumn::Kind::Flag:
+        if (role == Qt::CheckStateRole) return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::EditRole) return v;
+        if (role == Qt::DisplayRole) return v.toBool() ? QStringLiteral("√") : QString();
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        return {};
+    case BillListColumn::Kind::Date:
+        if (role == Qt::DisplayRole)
+            return v.toDateTime().isValid() ? v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+        if (role == Qt::EditRole) return v;
+        return {};
+    case BillListColumn::Kind::Text:
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return v;
+        return {};
+    }
+    return {};
+}
+
+QVariant BillListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_cols.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Col &c = m_cols[section];
+    return m_returnCaptions && !c.returnCaption.isEmpty() ? c.returnCaption : c.caption;
+}
+
+// ---- BillList ----
+
+BillList::BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent)
+    : TFrm(parent), m_spec(spec), m_mode(mode)
+{
+    setObjectName(QStringLiteral("BillList"));
+    setWindowTitle(BillLists::caption(spec, mode));
+
+    auto *bar = new QHBoxLayout;
+    auto button = [&](const QString &name, const QString &text, auto slot) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, slot);
+        bar->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("NewButton"), QStringLiteral("新增"), [this] { newBill(); });
+    button(QStringLiteral("ModifyButton"), QStringLiteral("修改"), [this] { modifyBill(); });
+    button(QStringLiteral("DeleteButton"), QStringLiteral("删除"), [this] { deleteBill(); });
+    button(QStringLiteral("FindButton"), QStringLiteral("查找"), [this] { find(); });
+    button(QStringLiteral("RefreshButton"), QStringLiteral("刷新"), [this] { refresh(); });
+    button(QStringLiteral("PrintButton"), QStringLiteral("  打印  "), [this] { print(); });
+    bar->addStretch();
+
+    m_model = new BillListModel(spec, this);
+    m_model->setReturnCaptions(mode.returnBill);
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("ListGrid"));
+    m_grid->setModel(m_model);
+    m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        bool shown = false;
+        for (const BillListColumn &bc : spec.columns)
+            if (m_model->columnOf(bc.field) == c) shown = true;
+        m_grid->setColumnHidden(c, !shown);
+    }
+    const int count = m_model->columnOf(spec.countField);
+    if (count >= 0) {
+        m_grid->setFooterCount(count, QStringLiteral("记录数："));
+        m_grid->setFooterVisible(true);
+    }
+    m_grid->setPrintTitle(windowTitle());
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { modifyBill(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_grid, 1);
+    resize(760, 460);
+
+    reload();
+}
+
+QString BillList::functionId() const
+{
+    return BillLists::functionIdForCaption(m_spec, windowTitle());
+}
+
+QString BillList::currentBillId() const
+{
+    const int row = m_grid->currentSourceRow();
+    return row < 0 ? QString() : m_model->billId(row);
+}
+
+bool BillList::selectBill(const QString &billId)
+{
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        const int src = m_grid->sourceRow(r);
+        if (m_model->billId(src) != billId) continue;
+        QAbstractItemModel *shown = m_grid->view()->model();
+        m_grid->view()->setCurrentIndex(shown->index(r, m_model->columnOf(m_spec.columns.value(0).field)));
+        return true;
+    }
+    return false;
+}
+
+void BillList::reload()
+{
+    const QString current = currentBillId();
+    try {
+        m_model->load(dm().Cnn(), m_mode, m_filter);
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+    }
+    if (!current.isEmpty() && selectBill(current)) return;
+    if (m_grid->rowCount() > 0) {
+        QAbstractItemModel *shown = m_grid->view()->model();
+        m_grid->view()->setCurrentIndex(shown->index(0, m_model->columnOf(m_spec.columns.value(0).field)));
+    }
+}
+
+void BillList::setFilter(const BillFilter &filter)
+{
+    m_filter = filter;
+    reload();
+}
+
+QWidget *BillList::openEditor(const QString &billId)
+{
+    if (!hasWindowFactory(m_spec.editorWindow)) return nullptr;
+    TMainFrm *main = TMainFrm::instance();
+    QMdiArea *area = subWindow() ? subWindow()->mdiArea() : nullptr;
+    if (!area && main) area = main->mdiArea();
+
+    QWidget *w = nullptr;
+    const Commands::FlagState saved = Commands::FlagState::current();
+    session().IsReturnBill = m_mode.returnBill;
+    session().IsCashSale = m_mode.cashSale;
+    try {
+        w = createWindow(m_spec.editorWindow, {QString(), main, area});
+        if (w && !billId.isEmpty()) {
+            auto *editor = qobject_cast<BillEditor *>(w);
+            if (!editor || !editor->OpenBill(billId)) {
+                delete w;
+                w = nullptr;
+            }
+        }
+    } catch (const DbError &e) {
+        saved.apply();
+        delete w;
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return nullptr;
+    }
+    saved.apply();
+    if (!w) return nullptr;
+    if (area) {
+        QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+        if (!sub) {
+            sub = area->addSubWindow(w);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        sub->show();
+        area->setActiveSubWindow(sub);
+    }
+    w->show();
+    return w;
+}
+
+QWidget *BillList::newBill()
+{
+    if (!CheckPower(QStringLiteral("Pow_Add"), functionId())) return nullptr;
+    return openEditor(QString());
+}
+
+QWidget *BillList::modifyBill()
+{
+    if (!CheckPower(QStringLiteral("Pow_Modi"), functionId())) return nullptr;
+    const QString id = currentBillId();
+    if (id.isEmpty()) return nullptr;
+    return openEditor(id);
+}
+
+bool BillList::deleteBill()
+{
+    if (!CheckPower(QStringLiteral("Pow_Dele"), functionId())) return false;
+    const int row = m_grid->currentSourceRow();
+    if (row < 0) return false;
+    const QString id = m_model->billId(row);
+    const QString box = session().BoxCaption;
+    if (m_model->value(row, QStringLiteral("ConfTag")).toBool()) {
+        prompter().inform(BillLists::PostedMessage, box, Prompter::Icon::Warning);
+        return false;
+    }
+    if (prompter().ask(BillLists::DeleteQuestion, box, Prompter::Yes | Prompter::No, Prompter::No)
+        != Prompter::Yes)
+        return false;
+    BillLists::DeleteResult result;
+    try {
+        result = BillLists::deleteBill(dm().Cnn(), m_spec, id);
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), box, Prompter::Icon::Error);
+        return false;
+    }
+    if (result == BillLists::DeleteResult::Posted)
+        prompter().inform(BillLists::PostedMessage, box, Prompter::Icon::Warning);
+    reload();
+    return result == BillLists::DeleteResult::Deleted;
+}
+
+bool BillList::find()
+{
+    if (!CheckPower(QStringLiteral("Pow_Find"), functionId())) return false;
+    const BillFilter f = BillQueryDialog::ask(m_spec.query, m_mode.returnBill, this);
+    if (f.isEmpty()) return false;
+    setFilter(f);
+    return true;
+}
+
+void BillList::refresh()
+{
+    reload();
+}
+
+void BillList::print()
+{
+    m_grid->setPrintTitle(windowTitle());
+    m_grid->printWithDialog();
+}

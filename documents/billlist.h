@@ -1,0 +1,146 @@
+#pragma once
+// BillList: the browse window of one bill kind in one variant ("销售单浏览", "销售退货单浏览", ...), with
+// new, modify, delete, find, refresh and print. The rules (statement, loading, deletion) are plain
+// functions in BillLists so that they can be used and tested without the window.
+#include "billquerydialog.h"
+#include "tfrm.h"
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+
+class DataGrid;
+class QPushButton;
+
+struct BillListColumn {
+    enum class Kind { Text, Date, Flag };
+    QString caption;
+    QString field;            // a selected master column, or PartyNameField
+    Kind kind = Kind::Text;
+    QString returnCaption;    // caption in return mode ("" = same)
+};
+
+struct BillListSpec {
+    static inline const QString PartyNameField = QStringLiteral("PartyName");
+
+    QString masterTable;      // "SaleMaster"
+    QString keyColumn;        // "SaleId"
+    QString numberColumn;     // "EditSaleId"
+    QStringList selectColumns; // master columns read, in order (key first)
+    QString partyColumn;      // "CustId" ("" when the bill has no party)
+    QString partyTable;       // "Customers"
+    QString partyKey;         // "CustId"
+    QString partyNameColumn;  // "CustName"
+    QList<BillListColumn> columns; // the grid's visible columns
+    QString countField;       // its footer shows "记录数：" and the row count
+    bool hasReturnTag = false;
+    bool hasCashTag = false;
+    QString detailTable;      // lines deleted with the bill ("SaleDetail")
+    QString detailKey;        // "SaleId"
+    bool deletesReceivables = true; // own receivable row in PayMentDetail deleted with the bill
+    QString functionId;       // "0302"
+    QString returnFunctionId; // "0304"
+    QString caption;          // "销售单浏览"
+    QString returnCaption;    // "销售退货单浏览"
+    QString cashCaption;      // "现款销售单浏览"
+    QString editorWindow;     // window factory id of the editor ("TFrmSaleEdit")
+    BillQuerySpec query;
+};
+
+struct BillListMode {
+    bool returnBill = false;
+    bool cashSale = false;
+};
+
+namespace BillLists {
+
+inline const QString PostedMessage = QStringLiteral("此单已过帐，不能删除!");
+inline const QString DeleteQuestion = QStringLiteral("您确实要删除吗？\r删除后将不能恢复!!!");
+
+QString caption(const BillListSpec &spec, BillListMode mode);
+// The function id of a list: the return id when its caption contains "退", else the normal id.
+QString functionIdForCaption(const BillListSpec &spec, const QString &caption);
+
+// The list statement (master alias M, party name joined as PartyName) for a mode and an optional filter.
+QString selectSql(const QSqlDatabase &db, const BillListSpec &spec, BillListMode mode, const BillFilter &filter,
+                  QVariantList *params);
+
+enum class DeleteResult { Deleted, Posted, Missing };
+// Deletes an unposted bill with its lines and own receivable row in one transaction. The posted flag is
+// read from the database inside that transaction, so a bill posted since the list was read is refused.
+// Throws DbError (nothing deleted) on failure.
+DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &spec, const QString &billId);
+
+} // namespace BillLists
+
+// The rows of a list: read-only, loaded in one statement.
+class BillListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit BillListModel(const BillListSpec &spec, QObject *parent = nullptr);
+
+    // Runs the statement of mode and filter on db; throws DbError (rows left empty).
+    void load(const QSqlDatabase &db, BillListMode mode, const BillFilter &filter);
+    void clear();
+    void setReturnCaptions(bool on);
+
+    // Column of a field (selected column or PartyNameField), -1 when none.
+    int columnOf(const QString &field) const;
+    QVariant value(int row, const QString &field) const;
+    QString billId(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Col {
+        QString field;
+        QString caption;
+        QString returnCaption;
+        BillListColumn::Kind kind = BillListColumn::Kind::Text;
+        bool visible = false;
+    };
+    BillListSpec m_spec;
+    QList<Col> m_cols;
+    QList<QVariantList> m_rows;
+    bool m_returnCaptions = false;
+};
+
+class BillList : public TFrm {
+    Q_OBJECT
+public:
+    BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent = nullptr);
+
+    const BillListSpec &spec() const { return m_spec; }
+    BillListMode mode() const { return m_mode; }
+    // Id used for every command of the window, from its caption.
+    QString functionId() const;
+
+    BillListModel *model() const { return m_model; }
+    DataGrid *grid() const { return m_grid; }
+    const BillFilter &filter() const { return m_filter; }
+    // Internal id of the current row, "" when none.
+    QString currentBillId() const;
+    bool selectBill(const QString &billId);
+
+    // Toolbar commands.
+    QWidget *newBill();       // "新增": the new-bill editor, or nullptr when refused
+    QWidget *modifyBill();    // "修改" / double click: the editor on the current bill
+    bool deleteBill();        // "删除": true when a bill was deleted
+    bool find();              // "查找": true when a filter was chosen and the list reopened
+    void refresh();           // "刷新"
+    void print();             // "  打印  "
+
+    // Reopens the list with a filter (empty: every bill of the variant).
+    void setFilter(const BillFilter &filter);
+
+private:
+    QWidget *openEditor(const QString &billId);
+    void reload();
+
+    BillListSpec m_spec;
+    BillListMode m_mode;
+    BillFilter m_filter;
+    BillListModel *m_model;
+    DataGrid *m_grid;
+};

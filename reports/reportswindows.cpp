@@ -1,0 +1,6 @@
+#include "reportswindows.h"
+
+// Each report registers its factory here as it lands.
+void registerReportWindows()
+{
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the window factories of the reports folder with the command table.
+void registerReportWindows();

@@ -1,0 +1,3 @@
+#pragma once
+// The name the program's start-up looks for.
+#include "reportswindows.h"
