@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -47,6 +48,33 @@ void BillStamp::paintEvent(QPaintEvent *)
 }
 
 // ---- BillEditor ----
+
+namespace {
+QHash<QString, BillEditor::PrintHandler> &printHandlers()
+{
+    static QHash<QString, BillEditor::PrintHandler> h;
+    return h;
+}
+} // namespace
+
+void BillEditor::setPrintHandler(const QString &masterTable, PrintHandler handler)
+{
+    if (handler) printHandlers().insert(masterTable.toLower(), std::move(handler));
+    else printHandlers().remove(masterTable.toLower());
+}
+
+void BillEditor::printBill()
+{
+    const PrintHandler h = printHandlers().value(m_doc->descriptor().masterTable.toLower());
+    if (h) h(*this);
+}
+
+void BillEditor::watchNumberField(QWidget *w)
+{
+    if (!w) return;
+    w->setProperty("numberField", true);
+    w->installEventFilter(this);
+}
 
 BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent)
     : TFrm(parent),
@@ -375,7 +403,12 @@ void BillEditor::clearMark(QWidget *w)
 
 bool BillEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut)
-        if (auto *w = qobject_cast<QWidget *>(watched)) clearMark(w);
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && w->property("numberField").toBool()
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        w->setStyleSheet(event->type() == QEvent::FocusIn ? QStringLiteral("background-color: aqua;")
+                                                          : QStringLiteral("background-color: white;"));
+    else if (w && event->type() == QEvent::FocusOut)
+        clearMark(w);
     return TFrm::eventFilter(watched, event);
 }

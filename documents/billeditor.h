@@ -37,6 +37,10 @@ public:
     static inline const QString SavedMessage = QStringLiteral("恭喜！您已成功保存！");
     static inline const QString SaveFailedMessage = QStringLiteral("抱歉！您的保存失败！");
 
+    // Printing of a bill kind (by master table), registered by whoever provides it.
+    using PrintHandler = std::function<void(BillEditor &)>;
+    static void setPrintHandler(const QString &masterTable, PrintHandler handler);
+
     // Copies the process-wide hand-over flags (IsReturnBill, IsCashSale); they are not read again.
     BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent = nullptr);
     ~BillEditor() override;
@@ -90,7 +94,9 @@ protected:
     // A product entered into a line by any path (after the model set code and price).
     virtual void productEntered(int line, const QString &code, BillLines::EntryPath path)
     { Q_UNUSED(line); Q_UNUSED(code); Q_UNUSED(path); }
-    virtual void printBill() {}
+    virtual void printBill();
+    // The editable number is painted aqua while it has the focus.
+    void watchNumberField(QWidget *w);
 
     // Paints a field yellow until it is changed or left.
     void markField(QWidget *w);

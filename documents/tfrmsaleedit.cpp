@@ -78,6 +78,7 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
     m_number = new QLineEdit(this);
     named(m_number, QStringLiteral("EditSaleId"));
     m_number->setMaxLength(20);
+    watchNumberField(m_number);
     m_order = new QLineEdit(this);
     named(m_order, QStringLiteral("SaleOrdeId"));
     m_ware = new QComboBox(this);

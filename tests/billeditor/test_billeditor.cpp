@@ -3,7 +3,9 @@
 #include "billfixture.h"
 #include "clock.h"
 #include "datagrid.h"
+#include "documentwindows.h"
 #include "openbilleditor.h"
+#include "tmainfrm.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
 #include "tfrmsaleedit.h"
@@ -93,6 +95,9 @@ private slots:
     void lineCounterSeededFromLoadedLines();
     void bigBillSavesInOneGo();
     void openBillEditorKinds();
+    void menuCommandsOpenTheirVariant_data();
+    void menuCommandsOpenTheirVariant();
+    void printGoesToTheRegisteredHandler();
 };
 
 void TestBillEditor::stateTable_data()
@@ -439,6 +444,54 @@ void TestBillEditor::openBillEditorKinds()
     QVERIFY(session().IsCashSale);
     QVERIFY(!OpenBillEditor(QStringLiteral("没有这种单据"), QStringLiteral("TX1")));
     QVERIFY(!OpenBillEditor(QStringLiteral("往来销售"), QStringLiteral("NOSUCH")));
+}
+
+void TestBillEditor::menuCommandsOpenTheirVariant_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("returnBill");
+    QTest::addColumn<bool>("cashSale");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("credit sale") << "sale.bill.new" << false << false << QStringLiteral("销售出货单");
+    QTest::newRow("cash sale") << "sale.cash.new" << false << true << QStringLiteral("现款销售单");
+    QTest::newRow("return") << "sale.return.new" << true << false << QStringLiteral("销售退货");
+}
+
+void TestBillEditor::menuCommandsOpenTheirVariant()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, returnBill);
+    QFETCH(bool, cashSale);
+    QFETCH(QString, title);
+    registerDocumentWindows();
+    TMainFrm main;
+    main.show();
+    main.updateCommandStates();
+    QVERIFY(main.action(command));
+    QVERIFY(main.action(command)->isEnabled());
+    session().IsReturnBill = !returnBill;
+    session().IsCashSale = !cashSale;
+    auto *w = qobject_cast<TFrmSaleEdit *>(main.runCommand(command));
+    QVERIFY(w);
+    QCOMPARE(w->IsReturnBill(), returnBill);
+    QCOMPARE(w->IsCashSale(), cashSale);
+    QCOMPARE(child<QLabel>(w, QStringLiteral("titleLabel"))->text(), title);
+    QCOMPARE(w->document().flag(QStringLiteral("CashTag")), cashSale);
+    QCOMPARE(w->document().billId().left(2), returnBill ? QStringLiteral("TX") : QStringLiteral("XS"));
+    // The command puts the flags back once the editor exists.
+    QCOMPARE(session().IsReturnBill, !returnBill);
+    QCOMPARE(session().IsCashSale, !cashSale);
+}
+
+void TestBillEditor::printGoesToTheRegisteredHandler()
+{
+    Editor e = newEditor();
+    QString printed;
+    BillEditor::setPrintHandler(QStringLiteral("SaleMaster"),
+                                [&printed](BillEditor &b) { printed = b.document().billId(); });
+    button(e.w.get(), "btnPrint")->click();
+    BillEditor::setPrintHandler(QStringLiteral("SaleMaster"), {});
+    QCOMPARE(printed, e->document().billId());
 }
 
 QTEST_MAIN(TestBillEditor)
