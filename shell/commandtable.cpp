@@ -71,6 +71,10 @@ QList<Command> build()
         Row("base.storio", P({u"基本资料", u"出入库资料"})).open(W::StorIOTypes, "0109", R::Find),
         Row("base.employees", P({u"基本资料", u"公司职员"})).open(W::Employees, "0110", R::Find),
         Row("base.barcode", P({u"基本资料", u"打印条码"})).open(W::PrintBarcode, "0106", R::Find).modal(),
+        // Goods kinds, payment kinds and the promotion switch (masterdata's CatalogueWindowIds), no rights check.
+        Row("base.goodskind", P({u"基本资料", u"商品分类"})).open(QStringLiteral("TFrm_Goodskind")),
+        Row("base.paymentkind", P({u"基本资料", u"付款类别"})).open(QStringLiteral("TFrm_PayMentKind")),
+        Row("base.promotion", P({u"基本资料", u"促销设置"})).open(QStringLiteral("TFrmCx_Set")).modal(),
         // 采购管理
         Row("buy.order.new", P({u"采购管理", u"采购订单", u"新增"})).open(W::PurchaseOrderEdit, "0201", R::Add).editor(),
         Row("buy.order.find", P({u"采购管理", u"采购订单", u"查询"})).open(W::PurchaseOrders, "0201", R::Find).ret(false),

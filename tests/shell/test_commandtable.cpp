@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(captionsUnder(w, QStringLiteral("基本资料")),
                  (QStringList{QStringLiteral("货品类别"), QStringLiteral("货品单位"), QStringLiteral("仓库资料"),
                               QStringLiteral("地区资料"), QStringLiteral("出入库资料"), QStringLiteral("公司职员"),
-                              QStringLiteral("打印条码")}));
+                              QStringLiteral("打印条码"), QStringLiteral("商品分类"), QStringLiteral("付款类别"),
+                              QStringLiteral("促销设置")}));
         QList<QStringList> stock;
         for (const QStringList &path : menuPaths(w, true))
             if (path.value(1) == QStringLiteral("库存报表")) stock << path.mid(2);
