@@ -7,6 +7,7 @@
 #include "db.h"
 #include "goodskinds.h"
 #include "scriptedprompter.h"
+#include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
 #include "tfrm_goodskind.h"
@@ -16,11 +17,13 @@
 #include "tfrmstorio.h"
 #include "tfrmunit.h"
 #include "tfrmware.h"
+#include "tmainfrm.h"
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -564,33 +567,70 @@ private slots:
         delete guard2.data();
     }
 
-    void commandsOpenTheWindows_data()
+    void listButtonsCheckTheRights()
     {
-        QTest::addColumn<QString>("factory");
+        runSql(cnn(), QStringLiteral("INSERT INTO WareHouse (WareId, EditWareId, WareName) VALUES ('C001', 'C001', '总仓')"));
+        TFrmWare list;
+        keep(list);
+        selectRow(list.grid(), QStringLiteral("总仓"), 3);
+        session().UserName = QStringLiteral("营业员");    // no rights rows at all
+        for (const char *button : {"btnAdd", "btnModify", "btnDelete"})
+            click(&list, QString::fromLatin1(button));
+        QCOMPARE(p->messages.size(), 3);
+        for (const Prompter::Message &m : p->messages)
+            QCOMPARE(m.text, QStringLiteral("SORRY!您没有此权限!!\r如有需要请联系管理员!"));
+        QVERIFY(!list.findChild<TFrmWareEdit *>());
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM WareHouse")), 1);
+    }
+
+    void menuCommandsOpenTheWindows_data()
+    {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("warehouses") << WindowIds::Warehouses << "TFrmWare" << "仓库资料";
-        QTest::newRow("categories") << WindowIds::Categories << "TFrmCote" << "货品类别资料";
-        QTest::newRow("units") << WindowIds::Units << "TFrmUnit" << "单位资料";
-        QTest::newRow("regions") << WindowIds::Regions << "TFrmRegions" << "地区资料";
-        QTest::newRow("employees") << WindowIds::Employees << "TFrmEmployees" << "职员资料";
-        QTest::newRow("stock in/out types") << WindowIds::StorIOTypes << "TFrmStorIO" << "出入库类型表";
-        QTest::newRow("goods kinds") << CatalogueWindowIds::GoodsKinds << "TFrm_Goodskind" << "商品分类";
-        QTest::newRow("payment kinds") << CatalogueWindowIds::PaymentKinds << "TFrm_PayMentKind" << "付款类别";
-        QTest::newRow("promotion") << CatalogueWindowIds::PromotionSettings << "TFrmCx_Set" << "促销设置";
+        QTest::newRow("warehouses") << "base.warehouses" << "TFrmWare" << "仓库资料";
+        QTest::newRow("categories") << "base.categories" << "TFrmCote" << "货品类别资料";
+        QTest::newRow("units") << "base.units" << "TFrmUnit" << "单位资料";
+        QTest::newRow("regions") << "base.regions" << "TFrmRegions" << "地区资料";
+        QTest::newRow("employees") << "base.employees" << "TFrmEmployees" << "职员资料";
+        QTest::newRow("stock in/out types") << "base.storio" << "TFrmStorIO" << "出入库类型表";
+        QTest::newRow("goods kinds") << "base.goodskind" << "TFrm_Goodskind" << "商品分类";
+        QTest::newRow("payment kinds") << "base.paymentkind" << "TFrm_PayMentKind" << "付款类别";
+        QTest::newRow("promotion (modal)") << "base.promotion" << "TFrmCx_Set" << "促销设置";
     }
-    void commandsOpenTheWindows()
+    void menuCommandsOpenTheWindows()
     {
-        QFETCH(QString, factory);
+        QFETCH(QString, command);
         QFETCH(QString, objectName);
         QFETCH(QString, caption);
         registerCatalogueWindows();
-        QVERIFY(hasWindowFactory(factory));
-        std::unique_ptr<QWidget> w(createWindow(factory, {}));
-        QVERIFY(w);
-        QCOMPARE(w->objectName(), objectName);
-        QCOMPARE(w->windowTitle(), caption);
-        unregisterWindowFactory(factory);
+        const Commands::Command *c = Commands::find(command);
+        QVERIFY(c);
+        QCOMPARE(c->path.value(0), QStringLiteral("基本资料"));
+        {
+            TMainFrm main;
+            QVERIFY(main.action(command));
+            QVERIFY(main.action(command)->isEnabled());
+            QString shownCaption;
+            if (c->modal)
+                p->dialogScripts.enqueue([&](QDialog *d) {
+                    shownCaption = d->windowTitle();
+                    return int(QDialog::Rejected);
+                });
+            QWidget *w = main.runCommand(command);
+            if (c->modal) {
+                QVERIFY(!w);
+                QCOMPARE(p->dialogs, QStringList{objectName});
+            } else {
+                QVERIFY(w);
+                QCOMPARE(w->objectName(), objectName);
+                shownCaption = w->windowTitle();
+                QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+            }
+            QCOMPARE(shownCaption, caption);
+        }
+        QVERIFY(p->messages.isEmpty());
+        unregisterWindowFactory(c->window);
     }
 };
 
