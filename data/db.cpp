@@ -2,6 +2,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUuid>
 #include <sqlite3.h>
 
 Backend backendOf(const QSqlDatabase &db)
@@ -91,6 +92,21 @@ void runScript(const QSqlDatabase &db, const QStringList &statements)
 {
     for (const QString &s : statements)
         if (!s.trimmed().isEmpty()) runSql(db, s);
+}
+
+ScopedConnection::ScopedConnection(const QString &what)
+    : m_name(QStringLiteral("sd_%1_%2").arg(what, QUuid::createUuid().toString(QUuid::Id128)))
+{
+}
+
+void ScopedConnection::close()
+{
+    if (!QSqlDatabase::contains(m_name)) return;
+    {
+        QSqlDatabase d = db();
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))

@@ -61,6 +61,20 @@ private:
     bool m_done = false;
 };
 
+// A named connection under a unique name, closed and removed on destruction.
+class ScopedConnection {
+public:
+    explicit ScopedConnection(const QString &what);
+    ~ScopedConnection() { close(); }
+    ScopedConnection(const ScopedConnection &) = delete;
+    ScopedConnection &operator=(const ScopedConnection &) = delete;
+    const QString &name() const { return m_name; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    void close();
+private:
+    QString m_name;
+};
+
 // Registers the exact fixed-point SQL functions msum(x) and mmul(a,b) on an open SQLite connection.
 void registerSqliteFunctions(const QSqlDatabase &db);
 // Statements that create mmul(a,b) on PostgreSQL (half-even product to 4 decimals).

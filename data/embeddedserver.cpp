@@ -14,10 +14,6 @@
 namespace {
 QString cleanPath(const QString &file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
 
-QString uniqueName(const QString &what)
-{
-    return QStringLiteral("sd_%1_%2").arg(what, QUuid::createUuid().toString(QUuid::Id128));
-}
 
 // A temporary file name next to target, so that the final rename stays on one file system.
 QString siblingTemp(const QString &target)
@@ -60,25 +56,6 @@ bool wholeSqliteFile(const QString &file)
     return true;
 }
 
-// Scoped connection under a unique name, removed on destruction.
-class ScopedConnection {
-public:
-    explicit ScopedConnection(const QString &what) : m_name(uniqueName(what)) {}
-    ~ScopedConnection() { close(); }
-    const QString &name() const { return m_name; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    void close()
-    {
-        if (!QSqlDatabase::contains(m_name)) return;
-        {
-            QSqlDatabase d = db();
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-private:
-    QString m_name;
-};
 }
 
 EmbeddedServer::EmbeddedServer(ServerConfig config) : DbServer(std::move(config))

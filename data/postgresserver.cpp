@@ -16,30 +16,7 @@
 #include <cstring>
 
 namespace {
-QString uniqueName(const QString &what)
-{
-    return QStringLiteral("sd_%1_%2").arg(what, QUuid::createUuid().toString(QUuid::Id128));
-}
 
-// Scoped connection under a unique name, removed on destruction.
-class ScopedConnection {
-public:
-    explicit ScopedConnection(const QString &what) : m_name(uniqueName(what)) {}
-    ~ScopedConnection() { close(); }
-    const QString &name() const { return m_name; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    void close()
-    {
-        if (!QSqlDatabase::contains(m_name)) return;
-        {
-            QSqlDatabase d = db();
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-private:
-    QString m_name;
-};
 
 // Newest client tool of the installed PostgreSQL versions, else the one on the PATH.
 QString toolPath(const QString &tool)
