@@ -5,6 +5,7 @@
 #include "prompter.h"
 #include "session.h"
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHash>
@@ -263,8 +264,16 @@ void BillEditor::showLineRefusal(const BillDocument::Check &c)
     }
 }
 
+void BillEditor::commitOpenCell()
+{
+    // An open cell editor hands its text over when it loses the focus.
+    QWidget *f = QApplication::focusWidget();
+    if (f && m_grid->view()->viewport()->isAncestorOf(f)) m_grid->view()->setFocus();
+}
+
 bool BillEditor::PostBill()
 {
+    commitOpenCell();
     if (m_doc->flag(QStringLiteral("ConfTag")) || m_doc->flag(QStringLiteral("CancTag"))) return false;
     QString refusal;
     try {
@@ -322,6 +331,7 @@ bool BillEditor::ValidateBill()
 bool BillEditor::SaveBill()
 {
     if (!m_save->isEnabled()) return false;
+    commitOpenCell();
     const auto before = m_doc->snapshot();
     m_doc->dropUntouchedLines();
     m_lines->reload();

@@ -108,6 +108,7 @@ protected:
 
 private:
     void warn(const QString &text);
+    void commitOpenCell();
     void showLineRefusal(const BillDocument::Check &c);
 
     std::unique_ptr<BillDocument> m_doc;

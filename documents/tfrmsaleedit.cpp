@@ -179,6 +179,15 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
         if (!m_filling) document().setValue(kRemark, s);
     });
     connect(m_discount, &QLineEdit::editingFinished, this, [this] { if (!m_filling) checkDiscount(); });
+    // Enter in the remark and in the discount goes to the grid.
+    for (QLineEdit *e : {m_remark, m_discount}) {
+        e->setProperty(enterwalk::KeepEnterProperty, true);
+        connect(e, &QLineEdit::returnPressed, this, [this, e] {
+            // The discount is checked by editingFinished, which follows.
+            if (e == m_discount && !SaleBill::parseDiscount(e->text())) return;
+            grid()->view()->setFocus();
+        });
+    }
 
     setCaptions();
 }

@@ -315,8 +315,10 @@ void TestSaleBill::discountEntryRefused()
     auto w = editor();
     auto *disc = child<QLineEdit>(w.get(), QStringLiteral("DisCount"));
     disc->setText(text);
-    QVERIFY(!w->checkDiscount());
+    // Enter in the field checks it once.
+    QTest::keyClick(disc, Qt::Key_Return);
     QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("非法数值!!请重输!")});
+    QVERIFY(!w->checkDiscount());
     QCOMPARE(w->document().value(QStringLiteral("DisCount")).toInt(), 100);
 }
 
