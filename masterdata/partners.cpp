@@ -182,7 +182,9 @@ SaveResult update(Family family, const QString &key, const Record &input)
         params << bindValue(c, row.value(c));
     }
     params << key;
-    runSql(cnn(), QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d.table, sets.join(u','), d.key), params);
+    const QSqlQuery q =
+        runSql(cnn(), QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d.table, sets.join(u','), d.key), params);
+    if (q.numRowsAffected() == 0) return SaveResult::Missing;
     tx.commit();
     return SaveResult::Saved;
 }

@@ -58,13 +58,13 @@ Check validate(Family family, const Record &row);
 // customers, sets an empty discount to 100.
 Record normalized(Family family, const Record &row);
 
-enum class SaveResult { Saved, DuplicateNumber };
+enum class SaveResult { Saved, DuplicateNumber, Missing };
 // Inserts a new row (normalized). When another workstation took the key meanwhile, the next free key is
 // used; the typed number is kept. The key actually stored is returned through storedKey.
 // DuplicateNumber when another row holds the number (ignoring case and trailing blanks).
 // Other database errors throw DbError.
 SaveResult insert(Family family, const Record &row, QString *storedKey = nullptr);
-// Updates the row stored under key (the key never changes).
+// Updates the row stored under key (the key never changes); Missing when no row has that key any more.
 SaveResult update(Family family, const QString &key, const Record &row);
 void remove(Family family, const QString &key);
 // The stored row, empty when there is none.

@@ -293,6 +293,11 @@ bool PartnerEditWindow::store()
         prompter().inform(SaveFailed, CheckCaption, Prompter::Icon::Warning);
         return false;
     }
+    if (result == SaveResult::Missing) {
+        // Deleted meanwhile (another workstation): nothing was stored.
+        prompter().inform(SaveFailed, CheckCaption, Prompter::Icon::Warning);
+        return false;
+    }
     if (result == SaveResult::DuplicateNumber) {
         prompter().inform(DuplicateNumber, CheckCaption, Prompter::Icon::Information);
         focusField(d.number);

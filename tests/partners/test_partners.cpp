@@ -153,6 +153,10 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("SaleLeve")).toInt(), 2);
         // Saving a row under its own number is no duplicate.
         QCOMPARE(update(Family::Customer, key, stored), SaveResult::Saved);
+        // A row deleted meanwhile is not reported as saved.
+        Record gone = stored;
+        gone.insert(QStringLiteral("EditCustId"), QStringLiteral("GONE"));
+        QCOMPARE(update(Family::Customer, QStringLiteral("K999"), gone), SaveResult::Missing);
 
         // Suppliers: their own columns, no discount.
         Record sup = newRecord(Family::Supplier);

@@ -19,6 +19,7 @@
 #include "tfrmshow.h"
 #include "tfrmsupp.h"
 #include "tfrmsuppedit.h"
+#include "tmainfrm.h"
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -372,40 +373,41 @@ private slots:
         QVERIFY(p->messages.isEmpty());
     }
 
-    // The main menu's search: it opens a new list window with the matches; cancel opens nothing; the
-    // condition is never left behind for lists opened later.
-    void searchFromTheMainMenu()
+    // The main menu's commands: the lists open in the frame; the search runs in its stand-alone mode and
+    // opens a new list with the matches; cancel opens nothing; the condition is never left behind.
+    void mainMenuCommands()
     {
         addCustomer(QStringLiteral("K001"), QStringLiteral("A1"), QStringLiteral("华联"));
         addCustomer(QStringLiteral("K002"), QStringLiteral("A2"), QStringLiteral("家乐"));
         addSupplier(QStringLiteral("G001"), QStringLiteral("S1"), QStringLiteral("宏达"));
         addSupplier(QStringLiteral("G002"), QStringLiteral("S2"), QStringLiteral("远大"));
-        QWidget owner;
-        auto *area = new QMdiArea(&owner);
-        const auto run = [&](const QString &id, const QString &box, const QString &value, bool ok) {
-            std::unique_ptr<QWidget> w(createWindow(id, {QString(), &owner, area}));
-            auto *d = qobject_cast<PartnerFindDialog *>(w.get());
-            QVERIFY(d);
-            QVERIFY(d->isStandAlone());
+        TMainFrm main;
+        for (const char *id : {"base.customer.new", "base.customer.find", "base.supplier.new", "base.supplier.find"})
+            QVERIFY2(main.action(QString::fromLatin1(id)) && main.action(QString::fromLatin1(id))->isEnabled(), id);
+
+        const auto search = [&](const QString &command, const QString &box, const QString &value, bool ok) {
             p->dialogScripts.enqueue([box, value, ok](QDialog *dlg) {
+                auto *find = qobject_cast<PartnerFindDialog *>(dlg);
+                if (!find || !find->isStandAlone()) return int(QDialog::Rejected);
                 if (auto *e = dlg->findChild<QLineEdit *>(box)) e->setText(value);
                 click(dlg, ok ? QStringLiteral("btnOk") : QStringLiteral("btnCancel"));
                 return dlg->result();
             });
-            prompter().exec(d);
+            main.runCommand(command);
         };
-        const auto lists = [area]() {
+        const auto lists = [&main]() {
             QList<PartnerListWindow *> out;
-            for (QMdiSubWindow *s : area->subWindowList())
+            for (QMdiSubWindow *s : main.mdiArea()->subWindowList())
                 if (auto *l = qobject_cast<PartnerListWindow *>(s->widget())) out << l;
             return out;
         };
 
-        run(WindowIds::FindCustomers, QStringLiteral("edtName"), QStringLiteral("家"), false);
+        search(QStringLiteral("base.customer.find"), QStringLiteral("edtName"), QStringLiteral("家"), false);
+        QCOMPARE(p->dialogs, QStringList{QStringLiteral("TFrmFindCust")});
         QVERIFY(lists().isEmpty());
         QVERIFY(!Partners::storedCondition(Partners::Family::Customer));
 
-        run(WindowIds::FindCustomers, QStringLiteral("edtName"), QStringLiteral("家"), true);
+        search(QStringLiteral("base.customer.find"), QStringLiteral("edtName"), QStringLiteral("家"), true);
         QCOMPARE(lists().size(), 1);
         auto *found = qobject_cast<TFrmcustomer *>(lists().first());
         QVERIFY(found);
@@ -416,19 +418,33 @@ private slots:
         click(found, QStringLiteral("btnRefresh"));
         QCOMPARE(shownNumbers(found), QStringList{QStringLiteral("A2")});
         // A list opened afterwards from the menu shows everyone.
-        std::unique_ptr<QWidget> plain(createWindow(WindowIds::Customers, {}));
-        QCOMPARE(shownNumbers(qobject_cast<PartnerListWindow *>(plain.get())),
-                 (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+        auto *plain = qobject_cast<TFrmcustomer *>(main.runCommand(QStringLiteral("base.customer.new")));
+        QVERIFY(plain);
+        QCOMPARE(shownNumbers(plain), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+        QCOMPARE(lists().size(), 2);
 
         // Suppliers: a quote in the value finds nothing and harms nothing.
-        run(WindowIds::FindSuppliers, QStringLiteral("edtNumber"), QStringLiteral("S1' OR ''='"), true);
-        QCOMPARE(lists().size(), 2);
+        search(QStringLiteral("base.supplier.find"), QStringLiteral("edtNumber"), QStringLiteral("S1' OR ''='"), true);
+        QCOMPARE(lists().size(), 3);
         auto *supp = qobject_cast<TFrmSupp *>(lists().last());
         QVERIFY(supp);
         QCOMPARE(shownNumbers(supp), QStringList{});
-        run(WindowIds::FindSuppliers, QStringLiteral("edtNumber"), QStringLiteral("s2"), true);
+        search(QStringLiteral("base.supplier.find"), QStringLiteral("edtNumber"), QStringLiteral("s2"), true);
         QCOMPARE(shownNumbers(qobject_cast<TFrmSupp *>(lists().last())), QStringList{QStringLiteral("S2")});
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Suppliers")), 2);
+
+        // Editors opened from a list in the frame are children of the frame too.
+        QPointer<PartnerEditWindow> editor = supp->addNew();
+        QVERIFY(editor && editor->subWindow() && editor->subWindow()->mdiArea() == main.mdiArea());
+        editor->close();
+
+        // The search command checks "0101" Pow_Find before the dialog.
+        session().UserName = QStringLiteral("张三");
+        grant(QStringLiteral("张三"), QStringLiteral("0101"), true, true, true, false);
+        p->clear();
+        main.runCommand(QStringLiteral("base.customer.find"));
+        QCOMPARE(p->texts(), QStringList{NoRight});
+        QVERIFY(p->dialogs.isEmpty());
     }
 
     // The classification windows: tree, depth rule, refusals, question, help; each on its own table.
