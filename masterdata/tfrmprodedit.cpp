@@ -5,6 +5,7 @@
 #include "tfrmcreatebarc.h"
 #include "showsingleform.h"
 #include "tfrmsp.h"
+#include "utilty.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -464,6 +465,15 @@ bool TFrmProdEdit::save()
         const auto icon = r.status == ProductRules::SaveStatus::Failed ? Prompter::Icon::Error
                                                                         : Prompter::Icon::Warning;
         prompter().inform(ProductRules::messageOf(r.status), ProductRules::Text::Caption, icon);
+        // The number cannot be typed: when another workstation took it meanwhile, take the next one.
+        if (m_mode == Mode::New && r.status == ProductRules::SaveStatus::Failed
+            && ValueExists(QStringLiteral("Products"), QStringLiteral("ProdId"), p.editProdId)) {
+            try {
+                m_number->setText(ProductRules::nextNumber());
+            } catch (const DbError &e) {
+                qWarning("product number: %s", qPrintable(e.message()));
+            }
+        }
         m_modified = true;
         m_name->setFocus();
         return false;

@@ -155,11 +155,24 @@ private slots:
         QCOMPARE(p->texts(), QStringList{QStringLiteral("保存时出错,有星号的是必填项;货品编号不可重复.")});
         QCOMPARE(productCount(), 2);
 
+        // The number taken meanwhile by another workstation: refused, and the next number is offered.
+        p->clear();
+        insertProduct(QStringLiteral("003"), QStringLiteral("别处的货品"));
+        type(ed, "PricSale", QStringLiteral("3"));
+        click(ed, "btnSave");
+        QCOMPARE(p->texts(), QStringList{QStringLiteral("保存时出错,有星号的是必填项;货品编号不可重复.")});
+        QCOMPARE(field(ed, "EditProdId"), QStringLiteral("004"));
+        p->clear();
+        click(ed, "btnSave");
+        QVERIFY(p->messages.isEmpty());
+        QCOMPARE(productValue(QStringLiteral("ProdName"), QStringLiteral("004")), QStringLiteral("锯子"));
+        QCOMPARE(field(ed, "EditProdId"), QStringLiteral("005"));
+
         // "<<生成条码" puts 13 random digits into the barcode.
         click(ed, "btnRandomBarcode");
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{13}$")).match(field(ed, "ProdBarCode")).hasMatch());
         click(ed, "btnCancel");
-        QCOMPARE(productCount(), 2);
+        QCOMPARE(productCount(), 4);
         delete ed;
     }
 
@@ -238,6 +251,7 @@ private slots:
         QCOMPARE(p->messages[0].caption, Caption);
         QCOMPARE(p->messages[0].buttons, Prompter::Yes | Prompter::No);
         QCOMPARE(p->messages[0].defaultButton, Prompter::No);
+        QCOMPARE(p->messages[0].icon, Prompter::Icon::Error);
         QCOMPARE(productCount(), 2);
         QCOMPARE(listedIds(list), (QStringList{"002", "004"}));
 
