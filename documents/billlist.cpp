@@ -264,7 +264,7 @@ BillList::BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent)
         m_grid->setFooterCount(count, QStringLiteral("记录数："));
         m_grid->setFooterVisible(true);
     }
-    m_grid->setPrintTitle(windowTitle());
+    m_grid->setPrintTitle(windowTitle() + QStringLiteral("    %[Today]"));
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { modifyBill(); });
 
     auto *layout = new QVBoxLayout(this);
@@ -417,6 +417,6 @@ void BillList::refresh()
 
 void BillList::print()
 {
-    m_grid->setPrintTitle(windowTitle());
+    m_grid->setPrintTitle(windowTitle() + QStringLiteral("    %[Today]"));
     m_grid->printWithDialog();
 }

@@ -33,6 +33,11 @@ QString keyOrAll(const QString &v)
     return t.isEmpty() ? QStringLiteral("*ALL") : t;
 }
 const QString kIso = QStringLiteral("yyyy-MM-dd");
+// The printed page header: the title with today's date after it.
+QString printTitleOf(const QString &caption)
+{
+    return caption + QStringLiteral("    %[Today]");
+}
 } // namespace
 
 ReportHandOver ReportHandOver::current()
@@ -247,7 +252,7 @@ ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->header()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->setPrintTitle(caption);
+    m_grid->setPrintTitle(printTitleOf(caption));
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { drillDown(); });
 
     auto *bottom = new QHBoxLayout;
@@ -460,13 +465,13 @@ void ReportWindow::exportReport()
 
 void ReportWindow::preview()
 {
-    m_grid->setPrintTitle(windowTitle());
+    m_grid->setPrintTitle(printTitleOf(windowTitle()));
     m_grid->printPreview();
 }
 
 void ReportWindow::printReport()
 {
-    m_grid->setPrintTitle(windowTitle());
+    m_grid->setPrintTitle(printTitleOf(windowTitle()));
     m_grid->printWithDialog();
 }
 

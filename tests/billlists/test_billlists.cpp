@@ -179,6 +179,15 @@ private slots:
                  int(Qt::Unchecked));
     }
 
+    // "  打印  " prints the grid with the caption and today's date as page header.
+    void printGoesToGridPrinter()
+    {
+        auto list = openList(false, true);
+        list->findChild<QPushButton *>("PrintButton")->click();
+        QCOMPARE(p->dialogs, QStringList{"GridPrintDialog"});
+        QCOMPARE(list->grid()->pageHeaderText(), QStringLiteral("现款销售单浏览    2026-03-15"));
+    }
+
     // Every command of a return list checks the return function id; the others the normal one.
     void rightsByCaption_data()
     {

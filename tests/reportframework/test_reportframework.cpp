@@ -366,6 +366,17 @@ private slots:
         w->findChild<QPushButton *>("ExportButton")->click();
         QVERIFY(p->messages.isEmpty());
     }
+
+    // "预览" and "打印" go to the grid printer with the title and today's date as page header.
+    void previewAndPrint()
+    {
+        std::unique_ptr<ReportWindow> w(salesReport());
+        QVERIFY(w->run());
+        w->findChild<QPushButton *>("PreviewButton")->click();
+        w->findChild<QPushButton *>("PrintButton")->click();
+        QCOMPARE(p->dialogs, (QStringList{"GridPrintPreview", "GridPrintDialog"}));
+        QCOMPARE(w->grid()->pageHeaderText(), QStringLiteral("客户销售明细表    2026-03-15"));
+    }
 };
 
 QTEST_MAIN(TestReportFramework)
