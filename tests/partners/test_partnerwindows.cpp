@@ -181,9 +181,10 @@ private slots:
         QTRY_VERIFY(!editor);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 2);
 
-        // Modify the current row: the key stays, a typed discount is kept.
+        // A double click modifies the current row: the key stays, a typed discount is kept.
         list->selectKey(QStringLiteral("K002"));
-        QPointer<PartnerEditWindow> mod = list->modifyCurrent();
+        emit list->grid()->rowDoubleClicked(list->grid()->currentSourceRow());
+        QPointer<PartnerEditWindow> mod = list->findChild<TFrmCustEdit *>();
         QVERIFY(mod);
         QCOMPARE(mod->mode(), PartnerEditWindow::Mode::Modify);
         QCOMPARE(mod->fieldText(QStringLiteral("EditCustId")), QStringLiteral("VIP01"));
