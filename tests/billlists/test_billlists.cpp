@@ -11,6 +11,10 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "tmainfrm.h"
+#include "utilty.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include "tfrmsaleedit.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -158,6 +162,44 @@ private slots:
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), numberTitle);
         QCOMPARE(list->grid()->footerText(list->model()->columnOf("SaleMan")),
                  QStringLiteral("记录数：%1").arg(bills.size()));
+    }
+
+    // The list commands of the main window open their list as a child window; its "新增" and "修改" open
+    // the editor of the list's variant beside it.
+    void listsFromMainWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("ret");
+        QTest::addColumn<bool>("cash");
+        QTest::newRow("credit") << "sale.bill.find" << QStringLiteral("销售单浏览") << false << false;
+        QTest::newRow("return") << "sale.return.find" << QStringLiteral("销售退货单浏览") << true << false;
+        QTest::newRow("cash") << "sale.cash.find" << QStringLiteral("现款销售单浏览") << false << true;
+    }
+    void listsFromMainWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, caption);
+        QFETCH(bool, ret);
+        QFETCH(bool, cash);
+        MachineNumber(true, QStringLiteral("07"));
+        TMainFrm w;
+        QVERIFY(w.action(command) && w.action(command)->isEnabled());
+        auto *list = qobject_cast<BillList *>(w.runCommand(command));
+        QVERIFY2(list, qPrintable(p->texts().join(u'|')));
+        QCOMPARE(list->windowTitle(), caption);
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+
+        auto *fresh = qobject_cast<BillEditor *>(list->newBill());
+        QVERIFY(fresh);
+        QCOMPARE(fresh->IsReturnBill(), ret);
+        QCOMPARE(fresh->IsCashSale(), cash);
+        auto *existing = qobject_cast<BillEditor *>(list->modifyBill());
+        QVERIFY(existing);
+        QCOMPARE(existing->document().billId(), list->currentBillId());
+        QCOMPARE(existing->IsReturnBill(), ret);
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 3);
+        QCOMPARE(w.mdiArea()->activeSubWindow()->widget(), existing);
     }
 
     // The customer's name comes with the row; a bill without a customer shows an empty name.
