@@ -252,6 +252,24 @@ private slots:
         QCOMPARE(found(c), (QStringList{"001"}));
         c.number = QStringLiteral("002");
         QCOMPARE(found(c), QStringList());
+        // Each of the other boxes reaches its own column.
+        runSql(cnn(), QStringLiteral("UPDATE Products SET MemoCode = 'abs', ProdBarcode1 = 'BIG1', ProdArea = '广州番禺', "
+                                     "Remark1 = '备用件' WHERE ProdId = '004'"));
+        const QList<std::pair<QString ProductRules::Criteria::*, QString>> boxes = {
+            {&ProductRules::Criteria::memoCode, QStringLiteral("BS")},
+            {&ProductRules::Criteria::bagBarcode, QStringLiteral("big1")},
+            {&ProductRules::Criteria::area, QStringLiteral("番禺")},
+            {&ProductRules::Criteria::remark, QStringLiteral("备用")},
+            {&ProductRules::Criteria::number, QStringLiteral("004 ")}};
+        for (const auto &[box, value] : boxes) {
+            c = {};
+            c.*box = value;
+            QCOMPARE(found(c), (QStringList{"004"}));
+        }
+        c = {};
+        c.bagBarcode = QStringLiteral("BIG");
+        QCOMPARE(found(c), QStringList());
+
         // All boxes empty: every product in use.
         QCOMPARE(found({}), (QStringList{"001", "002", "004"}));
     }
