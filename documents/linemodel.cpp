@@ -54,6 +54,9 @@ std::optional<ProductInfo> findBy(const QSqlDatabase &db, const QString &column,
 
 } // namespace
 
+QString productSelect() { return ProductSelect; }
+ProductInfo productFromQuery(const QSqlQuery &q) { return fromQuery(q); }
+
 std::optional<ProductInfo> productByCode(const QSqlDatabase &db, const QString &editProdId)
 {
     return findBy(db, QStringLiteral("EditProdId"), editProdId);

@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <QSqlQuery>
 #include <optional>
 
 // What a line shows of its product and the prices its entry paths take.
@@ -58,6 +59,9 @@ enum class EntryPath {
 };
 
 // Look-ups in Products (trimmed value, compared without regard to case or trailing blanks).
+// "SELECT <product columns> FROM Products WHERE " and the reader of one such row.
+QString productSelect();
+ProductInfo productFromQuery(const QSqlQuery &q);
 std::optional<ProductInfo> productByCode(const QSqlDatabase &db, const QString &editProdId);
 std::optional<ProductInfo> productByBarcode(const QSqlDatabase &db, const QString &barcode);
 std::optional<ProductInfo> productByPackageBarcode(const QSqlDatabase &db, const QString &barcode);

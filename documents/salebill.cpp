@@ -86,27 +86,11 @@ QHash<QString, ProductInfo> lookupProducts(const QStringList &codes)
         params << k;
     }
     QSqlQuery q = runSql(dm().Cnn(),
-                         QStringLiteral("SELECT ProdId, EditProdId, ProdName, Unit, Model, ProdSpec, ProdBarCode, "
-                                        "ProdBarcode1, PricSale, PricStoc, CPrice, TPrice, PricSale1, BagQty "
-                                        "FROM Products WHERE LOWER(RTRIM(EditProdId)) IN (%1)")
-                             .arg(marks.join(u',')),
+                         BillLines::productSelect() +
+                             QStringLiteral("LOWER(RTRIM(EditProdId)) IN (%1)").arg(marks.join(u',')),
                          params);
     while (q.next()) {
-        ProductInfo p;
-        p.prodId = q.value(0).toString().trimmed();
-        p.editProdId = q.value(1).toString().trimmed();
-        p.name = q.value(2).toString().trimmed();
-        p.unit = q.value(3).toString().trimmed();
-        p.model = q.value(4).toString().trimmed();
-        p.spec = q.value(5).toString().trimmed();
-        p.barcode = q.value(6).toString().trimmed();
-        p.barcode1 = q.value(7).toString().trimmed();
-        p.pricSale = moneyOf(q.value(8));
-        p.pricStoc = moneyOf(q.value(9));
-        p.cPrice = moneyOf(q.value(10));
-        p.tPrice = moneyOf(q.value(11));
-        p.pricSale1 = moneyOf(q.value(12));
-        p.bagQty = qtyOf(q.value(13));
+        const ProductInfo p = BillLines::productFromQuery(q);
         found.insert(normalisedCode(p.editProdId), p);
     }
     return found;
@@ -148,26 +132,6 @@ BillLines::EntryPath linePathOf(EntryPath path)
     return BillLines::EntryPath::Typed;
 }
 
-ProductInfo fromLineProduct(const ::ProductInfo &p)
-{
-    ProductInfo r;
-    r.prodId = p.prodId;
-    r.editProdId = p.editProdId;
-    r.name = p.name;
-    r.unit = p.unit;
-    r.model = p.model;
-    r.spec = p.spec;
-    r.barcode = p.barcode;
-    r.barcode1 = p.packageBarcode;
-    r.pricSale = p.pricSale;
-    r.pricStoc = p.pricStoc;
-    r.cPrice = p.cPrice;
-    r.tPrice = p.tPrice;
-    r.pricSale1 = p.pricSale1;
-    r.bagQty = p.packageSize();
-    return r;
-}
-
 LinePrice priceFor(EntryPath path, const ProductInfo &p, bool promotion, std::optional<Money> given)
 {
     LinePrice r;
@@ -184,8 +148,8 @@ LinePrice priceFor(EntryPath path, const ProductInfo &p, bool promotion, std::op
         r.quantity = Quantity(1);
         break;
     case EntryPath::ScanPackage:
-        r.unitPrice = divide(p.pricSale1, p.bagQty).value_or(p.pricSale1);
-        r.quantity = p.bagQty;
+        r.unitPrice = divide(p.pricSale1, p.packageSize()).value_or(p.pricSale1);
+        r.quantity = p.packageSize();
         break;
     case EntryPath::ExcelImport:
         r.unitPrice = given.value_or(p.pricSale);

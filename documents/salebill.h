@@ -40,11 +40,7 @@ struct Amounts {
 };
 Amounts lineAmounts(Money unitPrice, Quantity quantity, Quantity tax, int discount);
 
-struct ProductInfo {
-    QString prodId, editProdId, name, unit, model, spec, barcode, barcode1;
-    Money pricSale, pricStoc, cPrice, tPrice, pricSale1;
-    Quantity bagQty;
-};
+using ProductInfo = ::ProductInfo;
 // Products by code (EditProdId, ignoring case and trailing blanks), in one query; keys are normalised codes.
 QHash<QString, ProductInfo> lookupProducts(const QStringList &codes);
 std::optional<ProductInfo> lookupProduct(const QString &code);
@@ -56,8 +52,6 @@ enum class EntryPath { Typed, Lookup, ScanUnit, ScanPackage, ExcelImport, Collec
 // The entry paths of the line grid and back.
 EntryPath entryPathOf(BillLines::EntryPath path);
 BillLines::EntryPath linePathOf(EntryPath path);
-// The prices of a product as the line model read it.
-ProductInfo fromLineProduct(const ::ProductInfo &p);
 
 struct LinePrice {
     Money unitPrice;

@@ -132,7 +132,7 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
 
     // Lines: the sales price of each entry path, Enter on 折后金额 appends, no grid without a customer.
     linesModel()->setPricer([this](int, const ProductInfo &p, BillLines::EntryPath path) -> std::optional<Money> {
-        return SaleBill::priceFor(SaleBill::entryPathOf(path), SaleBill::fromLineProduct(p),
+        return SaleBill::priceFor(SaleBill::entryPathOf(path), p,
                                   m_rules->promotion().inForce)
             .unitPrice;
     });
