@@ -213,10 +213,18 @@ int run(QStringList args)
     throw CliError{QStringLiteral("unknown command: ") + cmd};
 }
 
+// Library diagnostics stay quiet: an error is reported as one line by main().
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("STOCKDESK_CLI_VERBOSE"))
+        std::fprintf(stderr, "%s\n", qUtf8Printable(msg));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("stockdesk"));
     auto p = std::make_unique<CliPrompter>();
