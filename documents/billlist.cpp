@@ -17,28 +17,28 @@
 
 namespace BillLists {
 
-QString caption(const BillListSpec &spec, BillListMode mode)
+QString caption(const BillListSpec &listDef, BillListMode mode)
 {
-    if (mode.returnBill && !spec.returnCaption.isEmpty()) return spec.returnCaption;
-    if (mode.cashSale && !spec.cashCaption.isEmpty()) return spec.cashCaption;
-    return spec.caption;
+    if (mode.returnBill && !listDef.returnCaption.isEmpty()) return listDef.returnCaption;
+    if (mode.cashSale && !listDef.cashCaption.isEmpty()) return listDef.cashCaption;
+    return listDef.caption;
 }
 
-QString functionIdForCaption(const BillListSpec &spec, const QString &caption)
+QString functionIdForCaption(const BillListSpec &listDef, const QString &caption)
 {
-    if (caption.contains(u'退') && !spec.returnFunctionId.isEmpty()) return spec.returnFunctionId;
-    return spec.functionId;
+    if (caption.contains(u'退') && !listDef.returnFunctionId.isEmpty()) return listDef.returnFunctionId;
+    return listDef.functionId;
 }
 
-QString selectSql(const QSqlDatabase &db, const BillListSpec &spec, BillListMode mode, const BillFilter &filter,
+QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListMode mode, const BillFilter &filter,
                   QVariantList *params)
 {
     QStringList cols;
-    for (const QString &c : spec.selectColumns) cols << QStringLiteral("M.") + c;
-    QString from = QStringLiteral(" FROM %1 M").arg(spec.masterTable);
-    if (!spec.partyColumn.isEmpty() && !spec.partyTable.isEmpty()) {
-        cols << QStringLiteral("P.%1 AS %2").arg(spec.partyNameColumn, BillListSpec::PartyNameField);
-        from += QStringLiteral(" LEFT JOIN %1 P ON P.%2 = M.%3").arg(spec.partyTable, spec.partyKey, spec.partyColumn);
+    for (const QString &c : listDef.selectColumns) cols << QStringLiteral("M.") + c;
+    QString from = QStringLiteral(" FROM %1 M").arg(listDef.masterTable);
+    if (!listDef.partyColumn.isEmpty() && !listDef.partyTable.isEmpty()) {
+        cols << QStringLiteral("P.%1 AS %2").arg(listDef.partyNameColumn, BillListSpec::PartyNameField);
+        from += QStringLiteral(" LEFT JOIN %1 P ON P.%2 = M.%3").arg(listDef.partyTable, listDef.partyKey, listDef.partyColumn);
     }
     QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
 
@@ -51,32 +51,32 @@ QString selectSql(const QSqlDatabase &db, const BillListSpec &spec, BillListMode
         *params << filter.params;
     }
     const QString no = Dialect::flagLiteral(db, false);
-    if (spec.hasReturnTag) {
+    if (listDef.hasReturnTag) {
         conds << QStringLiteral("COALESCE(M.RetuTag, %1) = ?").arg(no);
         *params << Dialect::flag(mode.returnBill);
     }
-    if (spec.hasCashTag) {
+    if (listDef.hasCashTag) {
         conds << QStringLiteral("COALESCE(M.CashTag, %1) = ?").arg(no);
         *params << Dialect::flag(mode.cashSale);
     }
     if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY M.MakeDate, M.%1").arg(spec.numberColumn);
+    sql += QStringLiteral(" ORDER BY M.MakeDate, M.%1").arg(listDef.numberColumn);
     return sql;
 }
 
-DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &spec, const QString &billId)
+DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, const QString &billId)
 {
     Transaction tx(db);
     const QVariant posted = scalarSql(
-        db, QStringLiteral("SELECT ConfTag FROM %1 WHERE %2 = ?").arg(spec.masterTable, spec.keyColumn), {billId});
+        db, QStringLiteral("SELECT ConfTag FROM %1 WHERE %2 = ?").arg(listDef.masterTable, listDef.keyColumn), {billId});
     if (!posted.isValid()) return DeleteResult::Missing;
     if (flagOf(posted)) return DeleteResult::Posted;
-    if (spec.deletesReceivables)
+    if (listDef.deletesReceivables)
         runSql(db, QStringLiteral("DELETE FROM PayMentDetail WHERE COALESCE(PayId, '') = '' AND BillId = ?"),
                {billId});
-    if (!spec.detailTable.isEmpty())
-        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(spec.detailTable, spec.detailKey), {billId});
-    runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(spec.masterTable, spec.keyColumn), {billId});
+    if (!listDef.detailTable.isEmpty())
+        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(listDef.detailTable, listDef.detailKey), {billId});
+    runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(listDef.masterTable, listDef.keyColumn), {billId});
     tx.commit();
     return DeleteResult::Deleted;
 }
@@ -85,7 +85,7 @@ DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &spec, const 
 
 // ---- BillListModel ----
 
-BillListModel::BillListModel(const BillListSpec &spec, QObject *parent) : QAbstractTableModel(parent), m_spec(spec)
+BillListModel::BillListModel(const BillListSpec &listDef, QObject *parent) : QAbstractTableModel(parent), m_spec(listDef)
 {
     auto add = [this](const QString &field) {
         for (const Col &c : m_cols)
@@ -95,11 +95,11 @@ BillListModel::BillListModel(const BillListSpec &spec, QObject *parent) : QAbstr
         c.caption = field;
         m_cols << c;
     };
-    for (const QString &f : spec.selectColumns) add(f);
-    if (!spec.partyColumn.isEmpty() && !spec.partyTable.isEmpty()) add(BillListSpec::PartyNameField);
-    // Visible columns first, in the spec's order; the others stay behind them, hidden by the window.
+    for (const QString &f : listDef.selectColumns) add(f);
+    if (!listDef.partyColumn.isEmpty() && !listDef.partyTable.isEmpty()) add(BillListSpec::PartyNameField);
+    // Visible columns first, in the list's order; the others stay behind them, hidden by the window.
     QList<Col> ordered;
-    for (const BillListColumn &bc : spec.columns) {
+    for (const BillListColumn &bc : listDef.columns) {
         for (qsizetype i = 0; i < m_cols.size(); ++i) {
             if (m_cols[i].field.compare(bc.field, Qt::CaseInsensitive) != 0) continue;
             Col c = m_cols.takeAt(i);
@@ -222,11 +222,11 @@ QVariant BillListModel::headerData(int section, Qt::Orientation orientation, int
 
 // ---- BillList ----
 
-BillList::BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent)
-    : TFrm(parent), m_spec(spec), m_mode(mode)
+BillList::BillList(const BillListSpec &listDef, BillListMode mode, QWidget *parent)
+    : TFrm(parent), m_spec(listDef), m_mode(mode)
 {
     setObjectName(QStringLiteral("BillList"));
-    setWindowTitle(BillLists::caption(spec, mode));
+    setWindowTitle(BillLists::caption(listDef, mode));
 
     auto *bar = new QHBoxLayout;
     auto button = [&](const QString &name, const QString &text, auto slot) {
@@ -245,7 +245,7 @@ BillList::BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent)
     button(QStringLiteral("PrintButton"), QStringLiteral("  打印  "), [this] { print(); });
     bar->addStretch();
 
-    m_model = new BillListModel(spec, this);
+    m_model = new BillListModel(listDef, this);
     m_model->setReturnCaptions(mode.returnBill);
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("ListGrid"));
@@ -255,11 +255,11 @@ BillList::BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent)
     m_grid->view()->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c = 0; c < m_model->columnCount(); ++c) {
         bool shown = false;
-        for (const BillListColumn &bc : spec.columns)
+        for (const BillListColumn &bc : listDef.columns)
             if (m_model->columnOf(bc.field) == c) shown = true;
         m_grid->setColumnHidden(c, !shown);
     }
-    const int count = m_model->columnOf(spec.countField);
+    const int count = m_model->columnOf(listDef.countField);
     if (count >= 0) {
         m_grid->setFooterCount(count, QStringLiteral("记录数："));
         m_grid->setFooterVisible(true);

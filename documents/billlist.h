@@ -55,19 +55,19 @@ namespace BillLists {
 inline const QString PostedMessage = QStringLiteral("此单已过帐，不能删除!");
 inline const QString DeleteQuestion = QStringLiteral("您确实要删除吗？\r删除后将不能恢复!!!");
 
-QString caption(const BillListSpec &spec, BillListMode mode);
+QString caption(const BillListSpec &listDef, BillListMode mode);
 // The function id of a list: the return id when its caption contains "退", else the normal id.
-QString functionIdForCaption(const BillListSpec &spec, const QString &caption);
+QString functionIdForCaption(const BillListSpec &listDef, const QString &caption);
 
 // The list statement (master alias M, party name joined as PartyName) for a mode and an optional filter.
-QString selectSql(const QSqlDatabase &db, const BillListSpec &spec, BillListMode mode, const BillFilter &filter,
+QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListMode mode, const BillFilter &filter,
                   QVariantList *params);
 
 enum class DeleteResult { Deleted, Posted, Missing };
 // Deletes an unposted bill with its lines and own receivable row in one transaction. The posted flag is
 // read from the database inside that transaction, so a bill posted since the list was read is refused.
 // Throws DbError (nothing deleted) on failure.
-DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &spec, const QString &billId);
+DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, const QString &billId);
 
 } // namespace BillLists
 
@@ -75,7 +75,7 @@ DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &spec, const 
 class BillListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit BillListModel(const BillListSpec &spec, QObject *parent = nullptr);
+    explicit BillListModel(const BillListSpec &listDef, QObject *parent = nullptr);
 
     // Runs the statement of mode and filter on db; throws DbError (rows left empty).
     void load(const QSqlDatabase &db, BillListMode mode, const BillFilter &filter);
@@ -109,9 +109,9 @@ private:
 class BillList : public TFrm {
     Q_OBJECT
 public:
-    BillList(const BillListSpec &spec, BillListMode mode, QWidget *parent = nullptr);
+    BillList(const BillListSpec &listDef, BillListMode mode, QWidget *parent = nullptr);
 
-    const BillListSpec &spec() const { return m_spec; }
+    const BillListSpec &listDef() const { return m_spec; }
     BillListMode mode() const { return m_mode; }
     // Id used for every command of the window, from its caption.
     QString functionId() const;

@@ -33,52 +33,52 @@ QString startsWith(const QString &expr)
 
 } // namespace
 
-BillFilter buildBillFilter(const BillQuerySpec &spec, const BillQueryValues &values)
+BillFilter buildBillFilter(const BillQuerySpec &listDef, const BillQueryValues &values)
 {
     BillFilter f;
     QStringList conds;
-    const QString date = QStringLiteral("M.") + spec.dateColumn;
+    const QString date = QStringLiteral("M.") + listDef.dateColumn;
     // Whole days: a bill made at any time of the last day is inside the range.
     conds << QStringLiteral("%1 >= ?").arg(date) << QStringLiteral("%1 < ?").arg(date);
     f.params << Dialect::dateTime(values.from.startOfDay()) << Dialect::dateTime(values.to.addDays(1).startOfDay());
 
     const QString number = values.number.trimmed();
     if (!number.isEmpty()) {
-        conds << startsWith(QStringLiteral("M.") + spec.numberColumn);
+        conds << startsWith(QStringLiteral("M.") + listDef.numberColumn);
         f.params << prefixPattern(number);
     }
     const QString party = values.partyCode.trimmed();
-    if (!party.isEmpty() && !spec.partyColumn.isEmpty()) {
+    if (!party.isEmpty() && !listDef.partyColumn.isEmpty()) {
         // The internal key or the code the user sees.
-        QString cond = startsWith(QStringLiteral("M.") + spec.partyColumn);
+        QString cond = startsWith(QStringLiteral("M.") + listDef.partyColumn);
         f.params << prefixPattern(party);
-        if (!spec.partyTable.isEmpty() && !spec.partyCodeColumn.isEmpty()) {
+        if (!listDef.partyTable.isEmpty() && !listDef.partyCodeColumn.isEmpty()) {
             cond = QStringLiteral("(%1 OR M.%2 IN (SELECT %3 FROM %4 WHERE %5))")
-                       .arg(cond, spec.partyColumn, spec.partyKey, spec.partyTable, startsWith(spec.partyCodeColumn));
+                       .arg(cond, listDef.partyColumn, listDef.partyKey, listDef.partyTable, startsWith(listDef.partyCodeColumn));
             f.params << prefixPattern(party);
         }
         conds << cond;
     }
     const QString ware = values.warehouse.trimmed();
-    if (!ware.isEmpty() && !spec.warehouseColumn.isEmpty()) {
-        conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(spec.warehouseColumn));
+    if (!ware.isEmpty() && !listDef.warehouseColumn.isEmpty()) {
+        conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(listDef.warehouseColumn));
         f.params << prefixPattern(ware);
     }
     const QString maker = values.maker.trimmed();
-    if (!maker.isEmpty() && !spec.makerColumn.isEmpty()) {
-        conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(spec.makerColumn));
+    if (!maker.isEmpty() && !listDef.makerColumn.isEmpty()) {
+        conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(listDef.makerColumn));
         f.params << prefixPattern(maker);
     }
     f.text = QStringLiteral("Where ") + conds.join(QStringLiteral(" And "));
     return f;
 }
 
-BillQueryDialog::BillQueryDialog(const BillQuerySpec &spec, bool returnMode, QWidget *parent)
-    : TFrmb(parent), m_spec(spec)
+BillQueryDialog::BillQueryDialog(const BillQuerySpec &listDef, bool returnMode, QWidget *parent)
+    : TFrmb(parent), m_spec(listDef)
 {
     setObjectName(QStringLiteral("BillQueryDialog"));
-    const bool ret = returnMode && !spec.returnCaption.isEmpty();
-    setWindowTitle(ret ? spec.returnCaption : spec.caption);
+    const bool ret = returnMode && !listDef.returnCaption.isEmpty();
+    setWindowTitle(ret ? listDef.returnCaption : listDef.caption);
     // No border icons: only the two buttons end the dialog.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -95,11 +95,11 @@ BillQueryDialog::BillQueryDialog(const BillQuerySpec &spec, bool returnMode, QWi
 
     m_number = new QLineEdit(box);
     m_number->setObjectName(QStringLiteral("BillNumber"));
-    addRow(ret && !spec.returnNumberLabel.isEmpty() ? spec.returnNumberLabel : spec.numberLabel, m_number);
-    if (!spec.partyLabel.isEmpty()) {
+    addRow(ret && !listDef.returnNumberLabel.isEmpty() ? listDef.returnNumberLabel : listDef.numberLabel, m_number);
+    if (!listDef.partyLabel.isEmpty()) {
         m_party = new QLineEdit(box);
         m_party->setObjectName(QStringLiteral("PartyCode"));
-        addRow(spec.partyLabel, m_party);
+        addRow(listDef.partyLabel, m_party);
     }
     m_ware = new QComboBox(box);
     m_ware->setObjectName(QStringLiteral("WareName"));
@@ -178,9 +178,9 @@ void BillQueryDialog::confirm()
     accept();
 }
 
-BillFilter BillQueryDialog::ask(const BillQuerySpec &spec, bool returnMode, QWidget *parent)
+BillFilter BillQueryDialog::ask(const BillQuerySpec &listDef, bool returnMode, QWidget *parent)
 {
-    auto *d = new BillQueryDialog(spec, returnMode, parent);
+    auto *d = new BillQueryDialog(listDef, returnMode, parent);
     const int rc = prompter().exec(d);
     const BillFilter out = rc == QDialog::Accepted ? d->filter() : BillFilter{};
     delete d;

@@ -46,7 +46,7 @@ struct BillQueryValues {
 
 // The filter of a set of inputs: the date range (whole days, both ends included) and, for every field
 // that is not blank, its column starting with the typed text (case ignored, wildcards taken literally).
-BillFilter buildBillFilter(const BillQuerySpec &spec, const BillQueryValues &values);
+BillFilter buildBillFilter(const BillQuerySpec &listDef, const BillQueryValues &values);
 
 class BillQueryDialog : public TFrmb {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     static inline const QString OkText = QStringLiteral("确定(&Y)");
     static inline const QString CancelText = QStringLiteral("取消(&C)");
 
-    BillQueryDialog(const BillQuerySpec &spec, bool returnMode, QWidget *parent = nullptr);
+    BillQueryDialog(const BillQuerySpec &listDef, bool returnMode, QWidget *parent = nullptr);
 
     BillQueryValues values() const;
     // The filter built when "确定(&Y)" was pressed; empty before and after "取消(&C)".
@@ -68,7 +68,7 @@ public:
     QDateEdit *toEdit() const { return m_to; }
 
     // Shows the dialog through the prompter; the filter, or an empty one when cancelled.
-    static BillFilter ask(const BillQuerySpec &spec, bool returnMode, QWidget *parent = nullptr);
+    static BillFilter ask(const BillQuerySpec &listDef, bool returnMode, QWidget *parent = nullptr);
 
 private:
     void confirm();

@@ -25,7 +25,7 @@ ProductInfo fromQuery(const QSqlQuery &q)
     p.name = q.value(2).toString().trimmed();
     p.unit = q.value(3).toString().trimmed();
     p.model = q.value(4).toString().trimmed();
-    p.spec = q.value(5).toString().trimmed();
+    p.prodSpec = q.value(5).toString().trimmed();
     p.barcode = q.value(6).toString().trimmed();
     p.packageBarcode = q.value(7).toString().trimmed();
     p.pricSale = moneyOf(q.value(8));
@@ -124,7 +124,7 @@ QString productField(const ProductInfo &p, const QString &field)
     if (f == u"prodname") return p.name;
     if (f == u"unit") return p.unit;
     if (f == u"model") return p.model;
-    if (f == u"prodspec") return p.spec;
+    if (f == u"prodspec") return p.prodSpec;
     if (f == u"prodbarcode") return p.barcode;
     if (f == u"cprice") return p.cPrice.toString();
     if (f == u"tprice") return p.tPrice.toString();

@@ -1,7 +1,7 @@
 #pragma once
 // Bill lines without widgets: the product a line refers to, the unit price of each entry path, the line
 // checks, and BillLineModel, the detail lines of a bill as a table model. Stored columns come from a line
-// store (the bill's cached lines); product columns (name, unit, model, specification, barcode, special
+// store (the bill's cached lines); product columns (name, unit, model, ProdSpec, barcode, special
 // and promotion prices) are read from Products by EditProdId; the bill's own calculated columns
 // (amounts) come from a callback.
 #include "billdescriptor.h"
@@ -22,7 +22,7 @@ struct ProductInfo {
     QString name;           // ProdName
     QString unit;
     QString model;
-    QString spec;           // ProdSpec
+    QString prodSpec;           // ProdSpec
     QString barcode;        // ProdBarCode (the unit barcode)
     QString packageBarcode; // ProdBarcode1
     Money pricSale;

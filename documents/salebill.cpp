@@ -416,7 +416,7 @@ QVariant Rules::calculated(const BillDocument &doc, int line, const QString &fie
     if (field == ProdName) return p->name;
     if (field == Unit) return p->unit;
     if (field == Model) return p->model;
-    if (field == ProdSpec) return p->spec;
+    if (field == ProdSpec) return p->prodSpec;
     if (field == Cprice) return p->cPrice.toString();
     if (field == TPrice) return p->tPrice.toString();
     const Amounts a = amounts(doc, line);

@@ -4,7 +4,7 @@
 
 namespace SaleLists {
 
-const BillListSpec &spec()
+const BillListSpec &listDef()
 {
     static const BillListSpec s = [] {
         using K = BillListColumn::Kind;
@@ -62,7 +62,7 @@ const BillListSpec &spec()
 BillList *create(QWidget *parent)
 {
     const Session &s = session();
-    return new BillList(spec(), {s.IsReturnBill, s.IsCashSale}, parent);
+    return new BillList(listDef(), {s.IsReturnBill, s.IsCashSale}, parent);
 }
 
 } // namespace SaleLists

@@ -3,7 +3,7 @@
 #include "billlist.h"
 
 namespace SaleLists {
-const BillListSpec &spec();
+const BillListSpec &listDef();
 // A list in the mode of the process-wide flags IsReturnBill and IsCashSale (copied now).
 BillList *create(QWidget *parent = nullptr);
 }

@@ -75,7 +75,7 @@ QVariantList writeValues(const Product &p)
             textOrNull(p.barcode),
             textOrNull(p.memoCode),
             textOrNull(p.name),
-            textOrNull(p.spec),
+            textOrNull(p.prodSpec),
             textOrNull(p.model),
             textOrNull(p.category),
             textOrNull(p.area),
@@ -158,7 +158,7 @@ std::optional<Product> load(const QString &prodId)
     p.barcode = text(next());
     p.memoCode = text(next());
     p.name = text(next());
-    p.spec = text(next());
+    p.prodSpec = text(next());
     p.model = text(next());
     p.category = text(next());
     p.area = text(next());

@@ -32,7 +32,7 @@ struct Product {
     QString barcode;
     QString memoCode;
     QString name;
-    QString spec;
+    QString prodSpec;
     QString model;
     QString category;   // Cotegories.Id as text
     QString area;

@@ -358,7 +358,7 @@ void TFrmProdEdit::fill(const ProductRules::Product &p)
     m_memo->setText(p.memoCode);
     m_name->setText(p.name);
     m_barcode->setText(p.barcode);
-    m_spec->setText(p.spec);
+    m_spec->setText(p.prodSpec);
     m_model->setText(p.model);
     m_features->setText(p.features);
     const int u = m_unit->findText(p.unit);
@@ -400,7 +400,7 @@ ProductRules::Product TFrmProdEdit::current() const
     p.barcode = m_barcode->text().trimmed();
     p.memoCode = m_memo->text().trimmed();
     p.name = m_name->text().trimmed();
-    p.spec = m_spec->text().trimmed();
+    p.prodSpec = m_spec->text().trimmed();
     p.model = m_model->text().trimmed();
     p.category = m_category->currentData().toString();
     p.area = m_area->text().trimmed();

@@ -381,7 +381,7 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QStringList, bills);
         auto list = openList(false, false);
-        const BillFilter f = buildBillFilter(SaleLists::spec().query, {from, Today, number, party, ware, maker});
+        const BillFilter f = buildBillFilter(SaleLists::listDef().query, {from, Today, number, party, ware, maker});
         QVERIFY(f.text.startsWith("Where"));
         list->setFilter(f);
         QVERIFY(p->messages.isEmpty());

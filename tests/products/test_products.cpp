@@ -77,11 +77,11 @@ private slots:
         // Modify mode: its own unchanged name is allowed; an emptied barcode stays empty.
         ProductRules::Product m = *ProductRules::load(QStringLiteral("001"));
         m.barcode.clear();
-        m.spec = QStringLiteral("十字");
+        m.prodSpec = QStringLiteral("十字");
         QCOMPARE(ProductRules::save(m, false, QStringLiteral("001")).status, SaveStatus::Saved);
         const ProductRules::Product back = *ProductRules::load(QStringLiteral("001"));
         QVERIFY(back.barcode.isEmpty());
-        QCOMPARE(back.spec, QStringLiteral("十字"));
+        QCOMPARE(back.prodSpec, QStringLiteral("十字"));
 
         // A starred column left empty is refused by the database; nothing is written.
         ProductRules::Product noUnit = product(QStringLiteral("004"), QStringLiteral("钳子"));
