@@ -213,14 +213,14 @@ private slots:
 
         bool stayedOpen = false;
         QString codeAfter;
-        QWidget *focusAfter = nullptr;
+        QString focusAfter;
         p->dialogScripts.enqueue([&](QDialog *d) {
             type(d, codeBox, code);
             type(d, nameBox, QStringLiteral("箱"));
             click(d, units ? QStringLiteral("btnSave") : QStringLiteral("btnSaveClose"));
             stayedOpen = d->result() != QDialog::Accepted;
             codeAfter = child<QLineEdit>(d, codeBox)->text();
-            focusAfter = d->focusWidget();
+            focusAfter = d->focusWidget() ? d->focusWidget()->objectName() : QString();
             // Then a free code goes through.
             type(d, codeBox, code + QStringLiteral("9"));
             click(d, units ? QStringLiteral("btnSave") : QStringLiteral("btnSaveClose"));
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(p->texts(), QStringList{message});
         QVERIFY(stayedOpen);
         QCOMPARE(codeAfter, code);
-        QCOMPARE(focusAfter ? focusAfter->objectName() : QString(), codeBox);
+        QCOMPARE(focusAfter, codeBox);
         QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), QStringLiteral("2"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, units ? "UnitName" : "IOName"),
                        {QStringLiteral("个")}), 1);
