@@ -1,4 +1,5 @@
 #include "tfrmprod.h"
+#include "categorytree.h"
 #include "datagrid.h"
 #include "db.h"
 #include "prompter.h"
@@ -159,23 +160,7 @@ void TFrmProd::loadTree()
         qWarning("categories: %s", qPrintable(e.message()));
         m_categories.clear();
     }
-    QMultiMap<int, const ProductRules::Category *> children;
-    for (const ProductRules::Category &c : m_categories) children.insert(c.fatherId, &c);
-    QSet<int> seen;
-    std::function<void(int, QTreeWidgetItem *)> add = [&](int father, QTreeWidgetItem *parent) {
-        QList<const ProductRules::Category *> kids = children.values(father);
-        std::sort(kids.begin(), kids.end(), [](auto *a, auto *b) { return a->id < b->id; });
-        for (const ProductRules::Category *c : kids) {
-            if (seen.contains(c->id)) continue;
-            seen.insert(c->id);
-            auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-            item->setText(0, c->name);
-            item->setData(0, IdRole, c->id);
-            add(c->id, item);
-        }
-    };
-    add(0, nullptr);
-    m_tree->expandAll();
+    fillCategoryTree(m_tree, m_categories, IdRole);
 }
 
 QTreeWidgetItem *TFrmProd::categoryItem(int id) const

@@ -220,6 +220,15 @@ const Command *findByPath(const QStringList &path)
     return nullptr;
 }
 
+bool isAvailable(const Command &c)
+{
+    if (c.kind == Kind::Run) {
+        const Command *target = find(c.runs);
+        return target && target != &c && isAvailable(*target);
+    }
+    return c.kind == Kind::Window && hasWindowFactory(c.window);
+}
+
 FlagState FlagState::current()
 {
     const Session &s = session();

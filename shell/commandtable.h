@@ -52,6 +52,8 @@ const QStringList &menuTitles();
 const QList<Command> &table();
 const Command *find(const QString &id);
 const Command *findByPath(const QStringList &path);
+// Whether a window or run command has its window registered (commands without one are shown disabled).
+bool isAvailable(const Command &c);
 
 // Hand-over flag values before a command, restored by the main window after a bill editor is created.
 struct FlagState {

@@ -9,6 +9,7 @@
 #include "tloginfrm.h"
 #include "tmainfrm.h"
 #include "tfrmchangezhtao.h"
+#include "tform2.h"
 #include "tseversetfrm.h"
 #include "tztglfrm.h"
 #include <QGuiApplication>
@@ -52,6 +53,12 @@ void registerShellWindows()
         return dlg;
     });
     registerWindowFactory(WindowIds::About, [](const WindowRequest &r) -> QWidget * { return new AboutBox(r.owner); });
+    registerWindowFactory(WindowIds::Navigator, [](const WindowRequest &r) -> QWidget * {
+        auto *main = qobject_cast<TMainFrm *>(r.owner);
+        return new TForm2([main](const QString &id) {
+            if (TMainFrm *m = main ? main : TMainFrm::instance()) m->runCommand(id);
+        });
+    });
     registerAdminWindows();
 }
 

@@ -200,13 +200,9 @@ void TMainFrm::updateCommandStates()
         if (!a) continue;
         switch (c.kind) {
         case Commands::Kind::Window:
-            a->setEnabled(hasWindowFactory(c.window));
+        case Commands::Kind::Run:
+            a->setEnabled(Commands::isAvailable(c));
             break;
-        case Commands::Kind::Run: {
-            const Commands::Command *target = Commands::find(c.runs);
-            a->setEnabled(target && hasWindowFactory(target->window));
-            break;
-        }
         case Commands::Kind::WindowMenu:
             a->setEnabled(!m_mdi->subWindowList().isEmpty());
             break;

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the label window with the command table.
+void registerLabelWindows();
