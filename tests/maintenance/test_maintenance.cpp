@@ -164,13 +164,14 @@ private slots:
         QCOMPARE(p->messages.first().text, Text::MasterWarning);
         QCOMPARE(count(QStringLiteral("Products")) == 0, deletes);
         QCOMPARE(count(QStringLiteral("SaleMaster")), 1);
+        // The warning, the input box and, when deleted, the backup question and the result.
+        QCOMPARE(p->messages[1].caption, Text::ConfirmCaption);
         if (deletes) QCOMPARE(p->lastText(), Text::Deleted);
-        else QCOMPARE(p->messages.size(), 1);
+        else QCOMPARE(p->messages.size(), 2);
     }
 
     void backupBeforeDeleting()
     {
-        if (TestDb::backend() != Backend::SQLite) QSKIP("the server backup needs pg_dump of the server's version");
         fillBooks();
         TfrmdellAll w;
         p->inputs.enqueue({true, Text::ConfirmCode});
@@ -277,10 +278,11 @@ private slots:
         p->clear();
         p->fileNames.enqueue(path);
         runProductImport(nullptr);
-        QCOMPARE(p->lastText(), QStringLiteral("导入数据完成！共导入  5条记录！"));
+        QCOMPARE(p->messages.value(0).text, QStringLiteral("导入数据完成！共导入  5条记录！"));
         QCOMPARE(count(QStringLiteral("Products")), 5);
         // The name "已导-…" is taken: the file stays and the user is told.
         QCOMPARE(p->messages.size(), 2);
+        QVERIFY(QFile::exists(path));
         QCOMPARE(p->lastText(), ProductImport::Text::RenameFailed);
     }
 
