@@ -339,6 +339,32 @@ private slots:
         QCOMPARE(decode(image, config.path()), expected);
     }
 
+    void oneModuleIsZoomPixels_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("1") << 1;
+        QTest::newRow("3") << 3;
+    }
+    void oneModuleIsZoomPixels()
+    {
+        QFETCH(int, zoom);
+        // EAN-13 bars run over 95 modules from the first guard bar to the last.
+        QImage image(600, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QCOMPARE(paintBarcode(painter, QPointF(0, 0), symbologyIndex(QStringLiteral("CodeEAN13")),
+                              QStringLiteral("6901234567892"), 40, zoom), QString());
+        painter.end();
+        const int y = 10 * zoom;
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        QCOMPARE(last - first + 1, 95 * zoom);
+    }
+
     void undrawableBarcodeIsReported()
     {
         QImage image(400, 100, QImage::Format_RGB32);
