@@ -372,9 +372,35 @@ private slots:
         const QString err = paintBarcode(painter, QPointF(0, 0), symbologyIndex(QStringLiteral("CodeEAN13")),
                                          QStringLiteral("ABC"), 40, 1);
         QVERIFY(!err.isEmpty());
-        // Every entry of the list draws a plain digit string or says why not, without crashing.
-        for (int i = 0; i < symbologyNames().size(); ++i)
-            paintBarcode(painter, QPointF(0, 0), i, QStringLiteral("12345"), 40, 2);
+    }
+
+    void everyListedSymbologyDraws_data()
+    {
+        QTest::addColumn<QString>("data");
+        const QStringList samples = {"1234567890", "12345", "12345", "ABC-123", "Abc-123", "ABC123", "Abc 12", "123456",
+                                     "ABC-123", "Abc-123", "12345", "12345", "123456", "1234567", "690123456789",
+                                     "01234567890", "123456", "123456", "12", "12345", "AB12", "ab12", "1234"};
+        QCOMPARE(samples.size(), symbologyNames().size());
+        for (int i = 0; i < samples.size(); ++i) QTest::newRow(qPrintable(symbologyNames()[i])) << samples[i];
+    }
+    void everyListedSymbologyDraws()
+    {
+        QFETCH(QString, data);
+        const int index = symbologyIndex(QString::fromLatin1(QTest::currentDataTag()));
+        QImage image(1200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QCOMPARE(paintBarcode(painter, QPointF(0, 0), index, data, 40, 1), QString());
+        painter.end();
+        // Bars: columns with a dark pixel (add-ons print their digits above shorter bars).
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    ++dark;
+                    break;
+                }
+        QVERIFY(dark > 10);
     }
 
     void pdfHasOnePagePerRow()
