@@ -88,8 +88,12 @@ Encoding encodingFor(int index, const QString &text)
     } else if (is("CodeEAN128A") || is("CodeEAN128B") || is("CodeEAN128C")) {
         e.symbology = BARCODE_GS1_128;
         e.inputMode = GS1_MODE;
-        // Data without application identifiers is carried as internal information (AI 90).
-        if (!raw.startsWith('[')) e.data = "[90]" + raw;
+        // A product number of 8 to 14 digits becomes a GTIN (AI 01); other data without application
+        // identifiers is carried as internal information (AI 90).
+        const bool digits = std::all_of(raw.cbegin(), raw.cend(), [](char c) { return c >= '0' && c <= '9'; });
+        if (raw.startsWith('[')) e.data = raw;
+        else if (digits && raw.size() >= 8 && raw.size() <= 14) e.data = "[01]" + QByteArray(14 - raw.size(), '0') + raw;
+        else e.data = "[90]" + raw;
     }
     return e;
 }

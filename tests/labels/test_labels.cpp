@@ -379,7 +379,7 @@ private slots:
         QTest::addColumn<QString>("data");
         const QStringList samples = {"1234567890", "12345", "12345", "ABC-123", "Abc-123", "ABC123", "Abc 12", "123456",
                                      "ABC-123", "Abc-123", "12345", "12345", "123456", "1234567", "690123456789",
-                                     "01234567890", "123456", "123456", "12", "12345", "AB12", "ab12", "1234"};
+                                     "01234567890", "123456", "123456", "12", "12345", "AB12", "6901234567892", "1234"};
         QCOMPARE(samples.size(), symbologyNames().size());
         for (int i = 0; i < samples.size(); ++i) QTest::newRow(qPrintable(symbologyNames()[i])) << samples[i];
     }
@@ -457,6 +457,14 @@ private slots:
         TFrmPrnBarCode w;
         QVERIFY(!w.reloadSettings());
         QCOMPARE(p->lastText(), LabelText::LoadFailed);
+        // Cancelling the settings dialog still loads the file again.
+        for (const SettingKey &k : settingKeys()) storeValue(k.key, k.resetDefault);
+        p->clear();
+        w.openSetup();
+        QCOMPARE(p->dialogs, QStringList{QStringLiteral("TFrm_PrintBarcodeSetup")});
+        QVERIFY(p->messages.isEmpty());
+        QCOMPARE(w.settings().columns, 3);
+        QCOMPARE(w.settings().pitch, 120);
     }
 
     void pickScanAndPrint()
