@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QImage>
 
 namespace {
 const QString NoRight = QStringLiteral("SORRY!您没有此权限!!\r如有需要请联系管理员!");
@@ -96,6 +97,24 @@ private slots:
             }
         QCOMPARE(count, 8 + 10 + 14 + 9 + 10 + 10);
         QVERIFY(element(nav, 0, QStringLiteral(" 客户资料 "))->isEnabled());
+        // The label turns red under the mouse only.
+        QToolButton *customers = element(nav, 0, QStringLiteral(" 客户资料 "));
+        auto redPixels = [customers] {
+            const QImage img = customers->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return n;
+        };
+        main.show();
+        QCOMPARE(redPixels(), 0);
+        customers->setAttribute(Qt::WA_UnderMouse, true);
+        QVERIFY(redPixels() > 0);
+        customers->setAttribute(Qt::WA_UnderMouse, false);
+        QCOMPARE(redPixels(), 0);
         QVERIFY(!element(nav, 0, QStringLiteral(" 计量单位 "))->isEnabled());
         // Closing only minimises it.
         QMdiSubWindow *sub = main.mdiArea()->subWindowList().value(0);
