@@ -1,6 +1,6 @@
 #include "monthend.h"
 #include "clock.h"
-#include "closingstock.h"
+#include "procedures/stock.h"
 #include <QHash>
 #include <QRegularExpression>
 
@@ -217,7 +217,9 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
                        Text::NotNext.arg(next.year()).arg(next.month(), 2, 10, QLatin1Char('0')));
 
     const QList<Input> inputs = readInputs(db, d1, d2);
-    const QHash<QString, Quantity> closing = closingQuantities(db, d2.startOfDay());
+    // Closing stock over all warehouses: what was posted before the first moment of the next month.
+    QHash<QString, Quantity> closing;
+    for (const StockFigure &s : stockAsOf(db, d2.startOfDay(), false)) closing.insert(s.prodId, s.qty);
     const int total = int(inputs.size());
     result.products = total;
     if (progress && !progress(0, total, nullptr)) return refused(RunResult::Status::Stopped, Text::Stopped);
@@ -231,7 +233,7 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
         try {
             f.fromPurchasePrice = (in.q0 + in.q1).isZero();
             f.average = weightedAverage(in.q0, in.p0, in.q1, in.a1, in.purchasePrice);
-            f.closingQty = closing.value(in.prodId);
+            f.closingQty = closing.value(in.prodId.trimmed());
             if (f.closingQty.abs() > kQtyLimit) throw FixedOverflow();
         } catch (const FixedOverflow &) {
             result.status = RunResult::Status::Failed;
