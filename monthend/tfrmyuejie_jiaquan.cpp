@@ -141,7 +141,15 @@ void TfrmYueJie_JiaQuan::buildForm()
 
 void TfrmYueJie_JiaQuan::loadBooks()
 {
-    const MonthEnd::Books books = MonthEnd::readBooks(dm().Cnn());
+    MonthEnd::Books books;
+    try {
+        books = MonthEnd::readBooks(dm().Cnn());
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        m_open->setEnabled(false);
+        m_start->setEnabled(false);
+        return;
+    }
     const QDate today = Clock::today();
     m_openDate->setDate(books.opened() ? books.openedOn : today);
     m_openDate->setEnabled(!books.opened());
@@ -274,7 +282,6 @@ void TfrmYueJie_JiaQuan::flushLog()
 void TfrmYueJie_JiaQuan::openReopenWindow()
 {
     auto *w = new TfrmRestMonthTotal(this);
-    w->setWindowFlag(Qt::Window);
     w->show();
 }
 

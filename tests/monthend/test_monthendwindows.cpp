@@ -150,18 +150,26 @@ private Q_SLOTS:
         delete w;
     }
 
+    void stopButtonLeavesEverything_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("终止运行") << false;
+        QTest::newRow("closing the window") << true;
+    }
     void stopButtonLeavesEverything()
     {
+        QFETCH(bool, byClosing);
         seedMarch();
         const QStringList before = snapshot();
         QPointer<TfrmYueJie_JiaQuan> w = new TfrmYueJie_JiaQuan;
         child<QLineEdit>(w, "edCode")->setText(MonthEnd::ConfirmCode);
         m_prompter->answers.enqueue(Prompter::Yes);
         // Runs inside the run, when it first lets the window handle events.
-        QTimer::singleShot(0, w, [w] {
+        QTimer::singleShot(0, w, [w, byClosing] {
             QVERIFY(w->isRunning());
             QVERIFY(!button(w, "btnClose")->isEnabled());
-            button(w, "btnStop")->click();
+            if (byClosing) QVERIFY(!w->close());   // refused while running: it stops the run instead
+            else button(w, "btnStop")->click();
         });
         button(w, "btnStart")->click();
         QCOMPARE(m_prompter->messages.last().text, MonthEnd::Text::Stopped);
