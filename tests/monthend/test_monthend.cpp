@@ -149,6 +149,14 @@ private Q_SLOTS:
         const MonthEnd::Books books = MonthEnd::readBooks(cnn());
         QCOMPARE(books.lastClosed, March);
         QCOMPARE(books.nextMonth(), QDate(2026, 4, 1));
+
+        // April starts from March's 38 and counts B5 once: (38 × 5.75 + 7 × 2) / 45 = 5.1666… → 5.167;
+        // stock 38 + 7 − 2 (S3).
+        Clock::setNow(at(5, 2));
+        QCOMPARE(MonthEnd::closeMonth(cnn(), QDate(2026, 4, 1)).status, Status::Closed);
+        QCOMPARE(figures("P1"), QStringLiteral("43@5.167"));
+        QCOMPARE(cost("S3", "P1").format(4), QStringLiteral("5.1670"));
+        QCOMPARE(price("P1").format(4), QStringLiteral("5.1700"));
     }
 
     void refusedRunsWriteNothing_data()
