@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -31,6 +33,21 @@ long peakKb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+// Prints every statement of the connection that takes longer than 0.1 s (BENCH_TRACE set).
+int profile(unsigned, void *, void *stmt, void *ns)
+{
+    const double s = double(*static_cast<sqlite3_int64 *>(ns)) / 1e9;
+    if (s > 0.1) std::printf("  %.2f s  %.160s\n", s, sqlite3_sql(static_cast<sqlite3_stmt *>(stmt)));
+    return 0;
+}
+
+void traceSlowStatements(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0) return;
+    sqlite3_trace_v2(*static_cast<sqlite3 *const *>(h.data()), SQLITE_TRACE_PROFILE, profile, nullptr);
 }
 
 void fill(const QSqlDatabase &db, int products, int lines)
@@ -97,6 +114,7 @@ void fill(const QSqlDatabase &db, int products, int lines)
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     const int products = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int lines = argc > 2 ? QByteArray(argv[2]).toInt() : 1000000;
@@ -137,6 +155,7 @@ int main(int argc, char **argv)
                     monthScan, monthScanCpu, rows, stockScan, stockScanCpu, stockRows);
 
         Clock::setNow(QDateTime(QDate(2026, 4, 5), QTime(9, 0)));
+        if (qEnvironmentVariableIsSet("BENCH_TRACE")) traceSlowStatements(db);
         t.restart();
         cpu = cpuSeconds();
         const MonthEnd::RunResult r = MonthEnd::closeMonth(db, d1);
