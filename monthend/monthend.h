@@ -22,7 +22,8 @@ inline const QString Adjusted = QStringLiteral("调价成功!");
 inline const QString Reopened = QStringLiteral("成功激活重新做结存!");
 inline const QString NotOpened = QStringLiteral("还没有开账，不能结存!");
 inline const QString AlreadyOpened = QStringLiteral("已经开账，不能再开账!");
-inline const QString Busy = QStringLiteral("另一工作站正在结存，请稍后再试!");
+// Another run holds the books (on the embedded store also any other write in progress).
+inline const QString Busy = QStringLiteral("另一工作站正在结存或写入数据，请稍后再试!");
 inline const QString NotNumber = QStringLiteral("成本价和数量必须是数字!");
 inline const QString OutOfRange = QStringLiteral("成本价或数量超出范围!");
 // "%1年%2月": the month that may be closed now.
