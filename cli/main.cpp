@@ -9,6 +9,9 @@
 #include "session.h"
 #include "tdm.h"
 #include "utilty.h"
+#if defined(HAVE_SD_MONTHEND)
+#include "monthend.h"
+#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
@@ -25,6 +28,7 @@ const char *kUsage =
     "  stockdesk-cli accounts restore CODE FILE\n"
     "  stockdesk-cli accounts delete CODE\n"
     "  stockdesk-cli proc --account CODE NAME [PARAM=VALUE ...]\n"
+    "  stockdesk-cli monthend --account CODE --month YYYY-MM --confirm CODE\n"
     "  stockdesk-cli capitals AMOUNT\n"
     "  stockdesk-cli pinyin TEXT\n";
 
@@ -188,12 +192,44 @@ int proc(QStringList args)
     return 0;
 }
 
+#if defined(HAVE_SD_MONTHEND)
+// Closes a month as the month-end window does, without the question: --confirm stands for it.
+int monthend(QStringList args)
+{
+    const QString code = takeOption(args, QStringLiteral("--account"));
+    const QString month = takeOption(args, QStringLiteral("--month"));
+    const QString confirm = takeOption(args, QStringLiteral("--confirm"));
+    if (code.isEmpty() || month.isEmpty() || !args.isEmpty())
+        throw CliError{QStringLiteral("monthend needs --account CODE --month YYYY-MM --confirm CODE")};
+    const QStringList ym = month.split(u'-');
+    QDate monthStart;
+    const QString refusal = MonthEnd::checkRequest(ym.value(0), ym.size() == 2 ? ym.value(1) : QString(), confirm,
+                                                   Clock::now(), &monthStart);
+    if (!refusal.isEmpty()) throw CliError{refusal};
+    connectMaster();
+    const AccountSetInfo a = findAccountSet(code);
+    QString error;
+    if (!dm().openAccountSet(a.code, &error)) throw CliError{error};
+    const MonthEnd::RunResult r =
+        MonthEnd::closeMonth(dm().Cnn(), monthStart, [](int, int, const MonthEnd::Figure *f) {
+            if (f) out(MonthEnd::logLine(*f) + u'\n');
+            return true;
+        });
+    if (r.status != MonthEnd::RunResult::Status::Closed) throw CliError{r.message};
+    out(r.message + u'\n');
+    return 0;
+}
+#endif
+
 int run(QStringList args)
 {
     if (args.isEmpty()) throw CliError{QString::fromLatin1(kUsage).trimmed()};
     const QString cmd = args.takeFirst();
     if (cmd == u"accounts") return accounts(args);
     if (cmd == u"proc") return proc(args);
+#if defined(HAVE_SD_MONTHEND)
+    if (cmd == u"monthend") return monthend(args);
+#endif
     if (cmd == u"capitals") {
         if (args.size() != 1) throw CliError{QStringLiteral("capitals needs AMOUNT")};
         const auto amount = Money::parse(args[0]);

@@ -79,6 +79,38 @@ const char *const kUserFlags[] = {
     "FrmRepStocDeta", "FrmStocSumPrd", "FrmRepStocPrd", "FrmPrnBarCode", "FrmProdSxin", "FrmCGTotaDetail",
     "FrmXSTotaDetail", "FrmQualCh", "FrmAdjuEdit", "FrmSale_Total"};
 
+// Indexes the stock rule reads through: a line's product with its bill key and quantity, and a master's key
+// with the columns that decide whether and where it moves stock, so that both sides are read from indexes alone.
+void addStockIndexes(QList<Table> &all)
+{
+    const auto S = [](const char *s) { return QString::fromUtf8(s); };
+    const QList<QPair<QString, QStringList>> extra = {
+        {S("StockMaster"), {S("StocId"), S("ConfTag"), S("CancTag"), S("RetuTag"), S("WareName")}},
+        {S("SaleMaster"), {S("SaleId"), S("ConfTag"), S("CancTag"), S("RetuTag"), S("WareName")}},
+        {S("OrtherStockInMaster"), {S("OrthId"), S("ConfTag"), S("CancTag"), S("IOTag"), S("WareName")}},
+        {S("StoreCheckMaster"), {S("ChecId"), S("ConfTag"), S("CancTag"), S("WareName")}},
+        {S("TakeOutMaster"), {S("TakeId"), S("ConfTag"), S("CancTag"), S("RetuTag"), S("WareName")}},
+        {S("StockInMaster"), {S("StockInId"), S("ConfTag"), S("CancTag"), S("RetuTag"), S("WareName")}},
+        {S("Adjunct_M"), {S("SaleId"), S("ConfTag"), S("CancTag"), S("RetuTag"), S("WareName")}},
+        {S("QualCh_M"), {S("SaleId"), S("ConfTag"), S("CancTag"), S("WareName")}},
+        {S("StockDetail"), {S("ProdId"), S("StocId"), S("Quantity")}},
+        {S("SaleDetail"), {S("ProdId"), S("SaleId"), S("Quantity")}},
+        {S("StoreChangeDetail"), {S("ProdId"), S("ChanId"), S("Quantity")}},
+        {S("OrtherStockInDetail"), {S("ProdId"), S("OrthId"), S("Quantity")}},
+        {S("StoreCheckDetail"), {S("ProdId"), S("ChecId"), S("Quantity")}},
+        {S("TakeOutDetail"), {S("ProdId"), S("TakeId"), S("Quantity")}},
+        {S("StockInDetail"), {S("ProdId"), S("StockInId"), S("Quantity")}},
+        {S("AssemblageDetail"), {S("ProdId"), S("AsseId"), S("Quantity")}},
+        {S("DisassemblyDetail"), {S("ProdId"), S("DisaId"), S("Quantity")}},
+        {S("Adjunct_D"), {S("ProdId"), S("SaleId"), S("Quantity")}},
+        {S("QualCh_D"), {S("ProdId"), S("SaleId"), S("ChTag"), S("Quantity")}},
+        {S("StoreInit"), {S("ProdId"), S("WareName"), S("Quantity")}},
+    };
+    for (const auto &[table, cols] : extra)
+        for (Table &t : all)
+            if (t.name == table) t.indexes << cols;
+}
+
 QList<Table> buildAccountSet()
 {
     QList<Table> all;
@@ -314,6 +346,7 @@ QList<Table> buildAccountSet()
     all << Table{S("SystemFun"), {txt(S("FunId"), 4, true), txt(S("FunName"), 50)}, {S("FunId")}, {}, {}};
 
     all << Table{S("SchemaVersion"), {integer(S("Version"), true)}, {}, {}, {}};
+    addStockIndexes(all);
     return all;
 }
 
@@ -479,6 +512,13 @@ void stepInitial(const QSqlDatabase &db)
     insertPromotionRow(db, true);
 }
 
+// Step 2: the covering indexes of the stock rule on every table that lacks them.
+void stepStockIndexes(const QSqlDatabase &db)
+{
+    for (const Table &t : accountSetTables())
+        if (tableExists(db, t.name)) ensureIndexes(db, t);
+}
+
 } // namespace
 
 const Column *Table::column(const QString &n) const
@@ -604,7 +644,7 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
 
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial};
+    static const QList<Step> list = {stepInitial, stepStockIndexes};
     return list;
 }
 

@@ -1,8 +1,10 @@
 #include "dataprocedures.h"
+#include "stock.h"
 
 void registerDataProcedures()
 {
     Procedures::add(QStringLiteral("Sp_GetBillID"), Sp_GetBillID);
+    Procedures::add(QStringLiteral("GetStorQty"), GetStorQty);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

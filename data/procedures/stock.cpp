@@ -1,0 +1,259 @@
+#include "stock.h"
+#include "dataprocedures.h"
+#include "db.h"
+#include "tdm.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace StockRule {
+
+namespace {
+
+// One branch of the movements: lines of a detail table joined to their master (or master rows alone for the
+// kit of an assembly or disassembly). Every text here is fixed in code; %T and %F are the flag literals.
+struct Branch {
+    const char *from;      // FROM clause with aliases m (master) and d (detail)
+    const char *prod;      // product column
+    const char *ware;      // warehouse column
+    const char *qty;       // signed quantity
+    const char *extra;     // further condition, "" when none
+};
+
+const Branch kBranches[] = {
+    // Purchase +, purchase return −.
+    {"StockDetail d JOIN StockMaster m ON m.StocId = d.StocId", "d.ProdId", "m.WareName",
+     "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
+    // Sale (cash sales included) −, sales return +.
+    {"SaleDetail d JOIN SaleMaster m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
+     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
+    // Transfer: out of the issuing warehouse, into the receiving one.
+    {"StoreChangeDetail d JOIN StoreChangeMaster m ON m.ChanId = d.ChanId", "d.ProdId", "m.OutWareName",
+     "-d.Quantity", ""},
+    {"StoreChangeDetail d JOIN StoreChangeMaster m ON m.ChanId = d.ChanId", "d.ProdId", "m.InWareName",
+     "d.Quantity", ""},
+    // Other stock-in + (IOTag false), other stock-out − (IOTag true).
+    {"OrtherStockInDetail d JOIN OrtherStockInMaster m ON m.OrthId = d.OrthId", "d.ProdId", "m.WareName",
+     "CASE WHEN m.IOTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
+    // Stock check: the signed difference counted − book.
+    {"StoreCheckDetail d JOIN StoreCheckMaster m ON m.ChecId = d.ChecId", "d.ProdId", "m.WareName", "d.Quantity", ""},
+    // Material requisition −, material return +.
+    {"TakeOutDetail d JOIN TakeOutMaster m ON m.TakeId = d.TakeId", "d.ProdId", "m.WareName",
+     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
+    // Product into warehouse +, its return −.
+    {"StockInDetail d JOIN StockInMaster m ON m.StockInId = d.StockInId", "d.ProdId", "m.WareName",
+     "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
+    // Assembly: the kit into InWareName, the components out of OutWareName.
+    {"AssemblageMaster m", "m.ProdId", "m.InWareName", "m.Quantity", ""},
+    {"AssemblageDetail d JOIN AssemblageMaster m ON m.AsseId = d.AsseId", "d.ProdId", "m.OutWareName",
+     "-d.Quantity", ""},
+    // Disassembly: the kit out of OutWareName, the components into InWareName.
+    {"DisassemblyMaster m", "m.ProdId", "m.OutWareName", "-m.Quantity", ""},
+    {"DisassemblyDetail d JOIN DisassemblyMaster m ON m.DisAId = d.DisaId", "d.ProdId", "m.InWareName",
+     "d.Quantity", ""},
+    // Parts sales −, their returns +.
+    {"Adjunct_D d JOIN Adjunct_M m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
+     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
+    // Exchange: goods taken back ("2001") +, goods handed out ("2002") −; other marks move nothing.
+    {"QualCh_D d JOIN QualCh_M m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
+     "CASE WHEN RTRIM(d.ChTag) = '2001' THEN d.Quantity ELSE -d.Quantity END",
+     "RTRIM(d.ChTag) IN ('2001', '2002')"},
+};
+
+} // namespace
+
+Fragment movements(const QSqlDatabase &db, const Filter &filter)
+{
+    const QString t = Dialect::flagLiteral(db, true);
+    const QString f = Dialect::flagLiteral(db, false);
+    const QString prodId = filter.prodId.trimmed();
+    const QString wareName = filter.wareName.trimmed();
+    const QVariant before = filter.before.isValid() ? Dialect::dateTime(filter.before) : QVariant();
+
+    Fragment out;
+    QStringList parts;
+
+    // Opening stock always counts, whatever the moment.
+    {
+        QString sql = QStringLiteral("SELECT ProdId, WareName, Quantity AS Qty, ConfDate AS MoveDate FROM StoreInit");
+        QStringList where;
+        if (!prodId.isEmpty()) { where << QStringLiteral("ProdId = ?"); out.params << prodId; }
+        if (!wareName.isEmpty()) { where << QStringLiteral("WareName = ?"); out.params << wareName; }
+        if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        parts << sql;
+    }
+
+    for (const Branch &b : kBranches) {
+        QString qty = QString::fromLatin1(b.qty);
+        qty.replace(QLatin1String("%T"), t);
+        QStringList where = {QStringLiteral("m.ConfTag = %1").arg(t),
+                             QStringLiteral("COALESCE(m.CancTag, %1) = %1").arg(f)};
+        if (*b.extra) where << QString::fromLatin1(b.extra);
+        if (!prodId.isEmpty()) { where << QString::fromLatin1(b.prod) + QStringLiteral(" = ?"); out.params << prodId; }
+        if (!wareName.isEmpty()) { where << QString::fromLatin1(b.ware) + QStringLiteral(" = ?"); out.params << wareName; }
+        if (before.isValid()) { where << QStringLiteral("m.ConfDate < ?"); out.params << before; }
+        parts << QStringLiteral("SELECT %1, %2, %3, m.ConfDate FROM %4 WHERE %5")
+                     .arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty, QString::fromLatin1(b.from),
+                          where.join(QStringLiteral(" AND ")));
+    }
+    out.sql = parts.join(QStringLiteral("\nUNION ALL "));
+    return out;
+}
+
+} // namespace StockRule
+
+namespace {
+
+const QString kAll = QStringLiteral("*ALL");
+
+// "" for "*ALL" (any case) or blank, else the trimmed value.
+QString filterOf(const QVariant &v)
+{
+    const QString s = v.toString().trimmed();
+    return s.compare(kAll, Qt::CaseInsensitive) == 0 ? QString() : s;
+}
+
+// Runs a row-set statement; money and quantity columns become exact decimal text, text is trimmed.
+ProcResult rowSet(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    static const QStringList qtyColumns = {QStringLiteral("qty")};
+    static const QStringList moneyColumns = {QStringLiteral("pricstoc"), QStringLiteral("pricsale"),
+                                             QStringLiteral("unitpric"), QStringLiteral("taxunitpric")};
+    QSqlQuery q = runSql(db, sql, params);
+    ProcResult r;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) r.columns << rec.fieldName(i);
+    QList<int> kinds;   // 0 plain, 1 qty, 2 money
+    for (const QString &c : std::as_const(r.columns)) {
+        const QString l = c.toLower();
+        kinds << (qtyColumns.contains(l) ? 1 : moneyColumns.contains(l) ? 2 : 0);
+    }
+    // PostgreSQL hands column names back in lower case; keep the documented spelling.
+    static const QStringList names = {
+        QStringLiteral("ProdId"),   QStringLiteral("EditProdId"), QStringLiteral("ProdName"),
+        QStringLiteral("Model"),    QStringLiteral("ProdSpec"),   QStringLiteral("Unit"),
+        QStringLiteral("PricStoc"), QStringLiteral("PricSale"),   QStringLiteral("WareName"),
+        QStringLiteral("Qty"),      QStringLiteral("UnitPric"),   QStringLiteral("TaxUnitPric"),
+        QStringLiteral("StorUppe"), QStringLiteral("StorLowe"),   QStringLiteral("ProdBarCode")};
+    for (QString &c : r.columns)
+        for (const QString &n : names)
+            if (c.compare(n, Qt::CaseInsensitive) == 0) c = n;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < r.columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            if (kinds[i] == 1) row << qtyOf(v).toString();
+            else if (kinds[i] == 2) row << (v.isNull() ? QVariant() : QVariant(moneyOf(v).toString()));
+            else if (v.typeId() == QMetaType::QString) row << v.toString().trimmed();
+            else row << v;
+        }
+        r.rows << row;
+    }
+    return r;
+}
+
+// Stock per product in one warehouse (or over all), as a CTE "st(ProdId, Qty)".
+StockRule::Fragment stockCte(const QSqlDatabase &db, const QString &prodId, const QString &wareName)
+{
+    StockRule::Fragment mv = StockRule::movements(db, {prodId, wareName, {}});
+    mv.sql = QStringLiteral("WITH st AS (SELECT ProdId, %1 AS Qty FROM (%2) mv GROUP BY ProdId) ")
+                 .arg(Dialect::sum(db, QStringLiteral("Qty")), mv.sql);
+    return mv;
+}
+
+// Products (one or all) joined to their stock in one warehouse (or over all): `select` over p and st,
+// `where` a further condition ("" when none).
+ProcResult productRows(const QSqlDatabase &db, const QString &prodId, const QString &wareName, const QString &select,
+                       const QString &where)
+{
+    StockRule::Fragment f = stockCte(db, prodId, wareName);
+    QStringList conds;
+    if (!where.isEmpty()) conds << where;
+    QVariantList params = f.params;
+    params << (wareName.isEmpty() ? kAll : wareName);
+    if (!prodId.isEmpty()) {
+        conds << QStringLiteral("p.ProdId = ?");
+        params << prodId;
+    }
+    QString sql = f.sql + QStringLiteral("SELECT ") + select
+                  + QStringLiteral(" FROM Products p LEFT JOIN st ON st.ProdId = p.ProdId");
+    if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY p.EditProdId");
+    return rowSet(db, sql, params);
+}
+
+ProcResult listA(const QSqlDatabase &db, const QString &prodId, const QString &wareName)
+{
+    return productRows(db, prodId, wareName,
+                       QStringLiteral("p.ProdId, p.EditProdId, p.ProdName, p.Model, p.ProdSpec, p.Unit, p.PricStoc, "
+                                      "p.PricSale, ? AS WareName, COALESCE(st.Qty, 0) AS Qty, p.PricStoc AS UnitPric, "
+                                      "p.PricStoc AS TaxUnitPric, p.StorUppe, p.StorLowe"),
+                       {});
+}
+
+// Products whose stock lies above their upper or below their lower limit; a limit of 0 (or none) is no limit.
+ProcResult listU(const QSqlDatabase &db, const QString &prodId, const QString &wareName)
+{
+    return productRows(db, prodId, wareName,
+                       QStringLiteral("p.EditProdId, p.ProdBarCode, p.ProdName, p.Unit, COALESCE(st.Qty, 0) AS Qty, "
+                                      "p.StorUppe, p.StorLowe, ? AS WareName, p.ProdId"),
+                       QStringLiteral("((COALESCE(p.StorUppe, 0) > 0 AND COALESCE(st.Qty, 0) > p.StorUppe) "
+                                      "OR (COALESCE(p.StorLowe, 0) > 0 AND COALESCE(st.Qty, 0) < p.StorLowe))"));
+}
+
+} // namespace
+
+QList<StockFigure> stockAsOf(const QSqlDatabase &db, const QDateTime &moment, bool perWarehouse)
+{
+    const StockRule::Fragment mv = StockRule::movements(db, {{}, {}, moment});
+    const QString groups = perWarehouse ? QStringLiteral("ProdId, WareName") : QStringLiteral("ProdId");
+    const QString ware = perWarehouse ? QStringLiteral("WareName") : QStringLiteral("''");
+    QSqlQuery q = runSql(db,
+                         QStringLiteral("SELECT ProdId, %1, %2 FROM (%3) mv GROUP BY %4 ORDER BY %4")
+                             .arg(ware, Dialect::sum(db, QStringLiteral("Qty")), mv.sql, groups),
+                         mv.params);
+    QList<StockFigure> out;
+    while (q.next()) {
+        const Quantity qty = qtyOf(q.value(2));
+        const QString prodId = q.value(0).toString().trimmed();
+        // A row whose code matched no product counts for no product.
+        if (qty.isZero() || prodId.isEmpty()) continue;
+        out << StockFigure{prodId, q.value(1).toString().trimmed(), qty};
+    }
+    return out;
+}
+
+Quantity StockOnHand(const QSqlDatabase &db, const QString &prodId, const QString &wareName)
+{
+    const QString prod = prodId.trimmed();
+    // An empty product id is no product at all, not "every product".
+    if (prod.isEmpty()) return Quantity();
+    const StockRule::Fragment mv = StockRule::movements(db, {prod, filterOf(wareName), {}});
+    return qtyOf(scalarSql(
+        db, QStringLiteral("SELECT %1 FROM (%2) mv").arg(Dialect::sum(db, QStringLiteral("Qty")), mv.sql), mv.params));
+}
+
+Quantity StockOnHand(const QString &prodId, const QString &wareName)
+{
+    return StockOnHand(dm().Cnn(), prodId, wareName);
+}
+
+ProcResult StockList(const QString &prodFilter, const QString &wareFilter, const QString &tag)
+{
+    return Procedures::call(QStringLiteral("GetStorQty"), {{QStringLiteral("@ProdId"), prodFilter},
+                                                           {QStringLiteral("@WareName"), wareFilter},
+                                                           {QStringLiteral("@Tag"), tag}});
+}
+
+ProcResult GetStorQty(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    const QString prodId = filterOf(procParam(params, QStringLiteral("@ProdId")));
+    const QString wareName = filterOf(procParam(params, QStringLiteral("@WareName")));
+    const QString tag = procParam(params, QStringLiteral("@Tag")).toString().trimmed().toUpper();
+    if (tag != QLatin1String("A") && tag != QLatin1String("U"))
+        throw DbError(QStringLiteral("GetStorQty: @Tag 应为 A 或 U"));
+
+    ProcResult r = tag == QLatin1String("A") ? listA(db, prodId, wareName) : listU(db, prodId, wareName);
+    r.outputs.insert(QStringLiteral("@@RetuQty"),
+                     prodId.isEmpty() ? QVariant() : QVariant(StockOnHand(db, prodId, wareName).toString()));
+    return r;
+}

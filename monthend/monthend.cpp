@@ -1,0 +1,350 @@
+#include "monthend.h"
+#include "clock.h"
+#include "procedures/stock.h"
+#include <QHash>
+#include <QRegularExpression>
+
+namespace MonthEnd {
+
+namespace {
+
+// Rows per multi-row statement when the results are written back.
+constexpr int kChunk = 500;
+// Key of the PostgreSQL advisory lock that one closing run holds.
+constexpr qint64 kRunLock = 0x53444d45;   // "SDME"
+
+std::int64_t pow10(int n)
+{
+    std::int64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// a / b rounded to an integer with halves away from zero (b != 0).
+__int128 divideHalfAway(__int128 a, __int128 b)
+{
+    if (b < 0) { a = -a; b = -b; }
+    __int128 q = a / b;
+    const __int128 r = a % b;
+    const __int128 twice = r < 0 ? -2 * r : 2 * r;
+    if (twice >= b) q += a < 0 ? -1 : 1;
+    return q;
+}
+
+QString trimZeros(QString s)
+{
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0')) s.chop(1);
+        if (s.endsWith(u'.')) s.chop(1);
+    }
+    if (s == u"-0") s = QStringLiteral("0");
+    return s;
+}
+
+// Largest quantity a qty column (numeric(9,2)) holds.
+constexpr Quantity kQtyLimit = Quantity::fromUnits(9999999'99);
+
+// Thrown by a progress callback's refusal between write steps.
+struct StopRequested {};
+
+RunResult refused(RunResult::Status status, const QString &message)
+{
+    RunResult r;
+    r.status = status;
+    r.message = message;
+    return r;
+}
+
+// Takes the right to close a month for this transaction; false when another workstation holds it.
+bool claimRun(const QSqlDatabase &db)
+{
+    if (backendOf(db) == Backend::Postgres)
+        return flagOf(scalarSql(db, QStringLiteral("SELECT pg_try_advisory_xact_lock(?)"), {kRunLock}));
+    // SQLite: the first write takes the database's write lock until the end of the transaction. Ask once,
+    // without waiting: a run in progress holds it for as long as it takes.
+    const QVariant timeout = scalarSql(db, QStringLiteral("PRAGMA busy_timeout"));
+    runSql(db, QStringLiteral("PRAGMA busy_timeout = 0"));
+    bool claimed = true;
+    try {
+        runSql(db, QStringLiteral("DELETE FROM MonthTotal WHERE 1 = 0"));
+    } catch (const DbError &) {
+        claimed = false;
+    }
+    runSql(db, QStringLiteral("PRAGMA busy_timeout = %1").arg(timeout.toLongLong()));
+    return claimed;
+}
+
+struct Input {
+    QString prodId;
+    Money purchasePrice;
+    Quantity q0;
+    Money p0;
+    Quantity q1;
+    Money a1;
+};
+
+// Every product with last month's figures and this month's purchases (posted, unvoided, not returns).
+QList<Input> readInputs(const QSqlDatabase &db, const QDate &d1, const QDate &d2)
+{
+    const QString t = Dialect::flagLiteral(db, true);
+    const QString f = Dialect::flagLiteral(db, false);
+    const QString sql = QStringLiteral(
+        "WITH prev AS (SELECT barcode, MAX(Qty) AS Qty, MAX(Price) AS Price FROM StockMonthPrice GROUP BY barcode), "
+        "buys AS (SELECT d.ProdId, %1 AS Qty, %2 AS Amt FROM StockDetail d "
+        "JOIN StockMaster m ON m.StocId = d.StocId "
+        "WHERE m.ConfTag = %3 AND COALESCE(m.CancTag, %4) = %4 AND COALESCE(m.RetuTag, %4) = %4 "
+        "AND m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId) "
+        "SELECT p.ProdId, p.PricStoc, prev.Qty, prev.Price, buys.Qty, buys.Amt FROM Products p "
+        "LEFT JOIN prev ON prev.barcode = p.ProdId LEFT JOIN buys ON buys.ProdId = p.ProdId ORDER BY p.ProdId")
+                            .arg(Dialect::sum(db, QStringLiteral("d.Quantity")),
+                                 Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, d.Quantity)")), t, f);
+    QSqlQuery q = runSql(db, sql, {Dialect::date(d1), Dialect::date(d2)});
+    QList<Input> out;
+    while (q.next())
+        out.append({q.value(0).toString(), moneyOf(q.value(1)), qtyOf(q.value(2)), moneyOf(q.value(3)),
+                    qtyOf(q.value(4)), moneyOf(q.value(5))});
+    return out;
+}
+
+// Multi-row statements over the figures: `rowSql` is repeated once per figure, joined by ", ".
+void writeChunked(const QSqlDatabase &db, const QList<Figure> &figures, const QString &head, const QString &rowSql,
+                  const QString &tail, const std::function<void(const Figure &, QVariantList &)> &bind,
+                  const Progress &progress, int total)
+{
+    for (qsizetype start = 0; start < figures.size(); start += kChunk) {
+        const qsizetype n = std::min<qsizetype>(kChunk, figures.size() - start);
+        QStringList rows;
+        QVariantList params;
+        for (qsizetype i = start; i < start + n; ++i) {
+            rows << rowSql;
+            bind(figures.at(i), params);
+        }
+        runSql(db, head + rows.join(QStringLiteral(", ")) + tail, params);
+        if (progress && !progress(total, total, nullptr)) throw StopRequested();
+    }
+}
+
+} // namespace
+
+QDate Books::nextMonth() const
+{
+    if (!opened()) return {};
+    if (lastClosed.isValid()) return QDate(lastClosed.year(), lastClosed.month(), 1).addMonths(1);
+    return QDate(openedOn.year(), openedOn.month(), 1);
+}
+
+Books readBooks(const QSqlDatabase &db)
+{
+    Books b;
+    b.openedOn = dateTimeOf(scalarSql(db, QStringLiteral("SELECT MIN(mDate) FROM StartDate"))).date();
+    b.lastClosed = dateTimeOf(scalarSql(db, QStringLiteral("SELECT mDate FROM MonthTotal ORDER BY Auid DESC LIMIT 1")))
+                       .date();
+    return b;
+}
+
+OpenResult openBooks(const QSqlDatabase &db, const QDate &date)
+{
+    Transaction tx(db);
+    if (backendOf(db) == Backend::Postgres) runSql(db, QStringLiteral("LOCK TABLE StartDate IN EXCLUSIVE MODE"));
+    else runSql(db, QStringLiteral("DELETE FROM StartDate WHERE 1 = 0"));   // takes the write lock first
+    if (scalarSql(db, QStringLiteral("SELECT COUNT(*) FROM StartDate")).toLongLong() > 0)
+        return OpenResult::AlreadyOpened;
+    runSql(db, QStringLiteral("INSERT INTO StartDate (mDate) VALUES (?)"), {Dialect::date(date)});
+    tx.commit();
+    return OpenResult::Opened;
+}
+
+QDate monthOf(const QString &year, const QString &month)
+{
+    static const QRegularExpression yearRe(QStringLiteral("^\\d{4}$"));
+    static const QRegularExpression monthRe(QStringLiteral("^\\d{1,2}$"));
+    const QString y = year.trimmed();
+    const QString m = month.trimmed();
+    if (!yearRe.match(y).hasMatch() || !monthRe.match(m).hasMatch()) return {};
+    const QDate d(y.toInt(), m.toInt(), 1);
+    return d.isValid() && d.year() >= 1 ? d : QDate();
+}
+
+QString checkRequest(const QString &year, const QString &month, const QString &code, const QDateTime &now,
+                     QDate *monthStart)
+{
+    const QDate d1 = monthOf(year, month);
+    if (!d1.isValid()) return Text::BadDate;
+    if (code != ConfirmCode) return Text::BadCode;
+    if (now < d1.addMonths(1).startOfDay()) return Text::NotOver;
+    if (monthStart) *monthStart = d1;
+    return {};
+}
+
+Money roundHalfAway(Money value, int decimals)
+{
+    const std::int64_t step = pow10(Money::scale - std::clamp(decimals, 0, Money::scale));
+    return Money::fromUnits(fixedpoint::checked(divideHalfAway(value.units(), step) * step));
+}
+
+Money weightedAverage(Quantity q0, Money p0, Quantity q1, Money a1, Money purchasePrice)
+{
+    const Quantity q = q0 + q1;
+    if (q.isZero()) return roundHalfAway(purchasePrice, 3);
+    const Money amount = q0 * p0 + a1;
+    // amount has 4 decimals, q 2: the average in thousandths is amount × 10 / q.
+    const __int128 thousandths = divideHalfAway(static_cast<__int128>(amount.units()) * 10, q.units());
+    return Money::fromUnits(fixedpoint::checked(thousandths * 10));
+}
+
+QString shortest(Money value) { return trimZeros(value.toString()); }
+QString shortest(Quantity value) { return trimZeros(value.toString()); }
+
+QString logLine(const Figure &f)
+{
+    return QStringLiteral("ProdId:%1 StockPrice:%2 Qty:%3").arg(f.prodId, shortest(f.average), shortest(f.closingQty));
+}
+
+RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Progress &progress)
+{
+    const QDate d1(monthStart.year(), monthStart.month(), 1);
+    const QDate d2 = d1.addMonths(1);
+    if (Clock::now() < d2.startOfDay()) return refused(RunResult::Status::NotOver, Text::NotOver);
+
+    RunResult result;
+    Transaction tx(db);
+    if (!claimRun(db)) return refused(RunResult::Status::Busy, Text::Busy);
+    const Books books = readBooks(db);
+    if (!books.opened()) return refused(RunResult::Status::NotOpened, Text::NotOpened);
+    const QDate next = books.nextMonth();
+    if (d1 != next)
+        return refused(RunResult::Status::NotNext,
+                       Text::NotNext.arg(next.year()).arg(next.month(), 2, 10, QLatin1Char('0')));
+
+    const QList<Input> inputs = readInputs(db, d1, d2);
+    // Closing stock over all warehouses: what was posted before the first moment of the next month.
+    QHash<QString, Quantity> closing;
+    for (const StockFigure &s : stockAsOf(db, d2.startOfDay(), false)) closing.insert(s.prodId, s.qty);
+    const int total = int(inputs.size());
+    result.products = total;
+    if (progress && !progress(0, total, nullptr)) return refused(RunResult::Status::Stopped, Text::Stopped);
+
+    QList<Figure> figures;
+    figures.reserve(total);
+    for (int i = 0; i < total; ++i) {
+        const Input &in = inputs.at(i);
+        Figure f;
+        f.prodId = in.prodId;
+        try {
+            f.fromPurchasePrice = (in.q0 + in.q1).isZero();
+            f.average = weightedAverage(in.q0, in.p0, in.q1, in.a1, in.purchasePrice);
+            f.closingQty = closing.value(in.prodId.trimmed());
+            if (f.closingQty.abs() > kQtyLimit) throw FixedOverflow();
+        } catch (const FixedOverflow &) {
+            result.status = RunResult::Status::Failed;
+            result.failedProduct = in.prodId;
+            result.message = QStringLiteral("Error,ProdId:") + in.prodId;
+            return result;
+        }
+        figures.append(f);
+        if (progress && !progress(i + 1, total, &figures.last()))
+            return refused(RunResult::Status::Stopped, Text::Stopped);
+    }
+
+    try {
+        // Closing figures: one row per product, replacing whatever the product had.
+        runSql(db, QStringLiteral("DELETE FROM StockMonthPrice WHERE barcode IN (SELECT ProdId FROM Products)"));
+        writeChunked(db, figures, QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) VALUES "),
+                     QStringLiteral("(?, ?, ?)"), {},
+                     [](const Figure &f, QVariantList &p) {
+                         p << f.prodId << f.closingQty.toString() << f.average.toString();
+                     },
+                     progress, total);
+        // The month's sales lines cost the product's average. The lines are reached through their bills (lines of
+        // one bill lie together); reached through the product index, the updates would touch pages at random.
+        runSql(db,
+               QStringLiteral("UPDATE SaleDetail SET CostPric = (SELECT s.Price FROM StockMonthPrice s "
+                              "WHERE s.barcode = SaleDetail.ProdId) "
+                              "WHERE SaleId IN (SELECT SaleId FROM SaleMaster WHERE ConfDate >= ? AND ConfDate < ?) "
+                              "AND EXISTS (SELECT 1 FROM Products p WHERE p.ProdId = SaleDetail.ProdId)"),
+               {Dialect::date(d1), Dialect::date(d2)});
+        // Purchase price to two decimals, where the month gave an average of its own.
+        QList<Figure> priced;
+        for (const Figure &f : std::as_const(figures))
+            if (!f.fromPurchasePrice) priced.append(f);
+        writeChunked(db, priced, QStringLiteral("WITH v (ProdId, Price) AS (VALUES "),
+                     QStringLiteral("(?, CAST(? AS NUMERIC(19,4)))"),
+                     QStringLiteral(") UPDATE Products SET PricStoc = (SELECT v.Price FROM v "
+                                    "WHERE v.ProdId = Products.ProdId) WHERE ProdId IN (SELECT ProdId FROM v)"),
+                     [](const Figure &f, QVariantList &p) {
+                         p << f.prodId << roundHalfAway(f.average, 2).toString();
+                     },
+                     progress, total);
+        runSql(db, QStringLiteral("INSERT INTO MonthTotal (mDate) VALUES (?)"), {Dialect::date(d1)});
+        tx.commit();
+    } catch (const StopRequested &) {
+        return refused(RunResult::Status::Stopped, Text::Stopped);
+    } catch (const DbError &e) {
+        result.status = RunResult::Status::Failed;
+        result.message = e.message();
+        return result;
+    }
+    result.status = RunResult::Status::Closed;
+    result.message = Text::Closed;
+    return result;
+}
+
+QList<BalanceRow> balanceRows(const QSqlDatabase &db)
+{
+    QSqlQuery q = runSql(db, QStringLiteral("SELECT a.ProdId, a.ProdBarCode, a.ProdName, b.Qty, b.Price "
+                                            "FROM Products a LEFT JOIN StockMonthPrice b ON a.ProdId = b.barcode "
+                                            "ORDER BY a.ProdId"));
+    QList<BalanceRow> rows;
+    while (q.next()) {
+        BalanceRow r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), {}, {}, {}};
+        if (!q.value(3).isNull() || !q.value(4).isNull()) {
+            const Quantity qty = qtyOf(q.value(3));
+            const Money price = moneyOf(q.value(4));
+            r.qty = qty.toString();
+            r.price = price.toString();
+            try {
+                r.amount = (price * qty).toString();
+            } catch (const FixedOverflow &) {
+                r.amount = QVariant();
+            }
+        }
+        rows.append(r);
+    }
+    return rows;
+}
+
+AdjustResult adjust(const QSqlDatabase &db, const QString &prodId, const QString &priceText, const QString &qtyText)
+{
+    if (priceText.trimmed().isEmpty() || qtyText.trimmed().isEmpty()) return AdjustResult::Empty;
+    std::optional<Money> price;
+    std::optional<Quantity> qty;
+    try {
+        price = Money::parse(priceText.trimmed());
+        qty = Quantity::parse(qtyText.trimmed());
+    } catch (const FixedOverflow &) {
+        return AdjustResult::OutOfRange;
+    }
+    if (!price || !qty) return AdjustResult::NotNumber;
+    if (qty->abs() > kQtyLimit) return AdjustResult::OutOfRange;
+    Transaction tx(db);
+    QSqlQuery u = runSql(db, QStringLiteral("UPDATE StockMonthPrice SET Qty = ?, Price = ? WHERE barcode = ?"),
+                         {qty->toString(), price->toString(), prodId});
+    if (u.numRowsAffected() == 0)
+        runSql(db, QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) VALUES (?, ?, ?)"),
+               {prodId, qty->toString(), price->toString()});
+    tx.commit();
+    return AdjustResult::Adjusted;
+}
+
+ReopenResult reopen(const QSqlDatabase &db, const QString &year, const QString &month, int *deleted)
+{
+    const QDate from = monthOf(year, month);
+    if (!from.isValid()) return ReopenResult::BadDate;
+    Transaction tx(db);
+    QSqlQuery q = runSql(db, QStringLiteral("DELETE FROM MonthTotal WHERE mDate >= ?"), {Dialect::date(from)});
+    if (deleted) *deleted = q.numRowsAffected();
+    tx.commit();
+    return ReopenResult::Reopened;
+}
+
+}

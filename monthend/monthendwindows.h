@@ -1,0 +1,3 @@
+#pragma once
+// Registers the month-end windows with the command table.
+void registerMonthendWindows();
