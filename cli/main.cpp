@@ -1,5 +1,6 @@
 // stockdesk-cli: the administrator's companion on the command line.
 #include "accountsets.h"
+#include "codecs/spreadsheet.h"
 #include "clock.h"
 #include "dbserver.h"
 #include "money.h"
@@ -30,7 +31,8 @@ const char *kUsage =
     "  stockdesk-cli proc --account CODE NAME [PARAM=VALUE ...]\n"
     "  stockdesk-cli monthend --account CODE --month YYYY-MM --confirm CODE\n"
     "  stockdesk-cli capitals AMOUNT\n"
-    "  stockdesk-cli pinyin TEXT\n";
+    "  stockdesk-cli pinyin TEXT\n"
+    "  stockdesk-cli sheet FILE        (first sheet of an .xls or .xlsx file as CSV)\n";
 
 struct CliError {
     QString message;
@@ -240,6 +242,14 @@ int run(QStringList args)
     if (cmd == u"pinyin") {
         if (args.isEmpty()) throw CliError{QStringLiteral("pinyin needs TEXT")};
         out(PinyinInitials(args.join(u' ')) + u'\n');
+        return 0;
+    }
+    if (cmd == u"sheet") {
+        if (args.size() != 1) throw CliError{QStringLiteral("sheet needs FILE")};
+        QString error;
+        const auto sheet = ReadSpreadsheet(args[0], &error);
+        if (!sheet) throw CliError{error};
+        for (const QStringList &row : sheet->rows) out(csvLine(QVariantList(row.cbegin(), row.cend())));
         return 0;
     }
     if (cmd == u"help" || cmd == u"--help" || cmd == u"-h") {

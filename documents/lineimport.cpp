@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace LineImport {
 
@@ -27,23 +28,62 @@ const QStringList &sheetHeader()
     return h;
 }
 
+namespace {
+
+// Collectors write GBK; a file that is valid UTF-8 is read as such (a leading byte-order mark dropped).
+QStringDecoder collectorDecoder(QByteArray *content)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(utf8.decode(*content)); // the check runs when the result is converted
+    if (!utf8.hasError()) {
+        if (content->startsWith("\xEF\xBB\xBF")) content->remove(0, 3);
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    }
+    QStringDecoder gb18030("GB18030", QStringDecoder::Flag::Stateless);
+    return gb18030.isValid() ? std::move(gb18030) : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+}
+
+// Lines ended by CR LF, LF or CR alone.
+QList<QByteArray> collectorLines(const QByteArray &content)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < content.size(); ++i) {
+        if (content[i] != '\r' && content[i] != '\n') continue;
+        lines << content.mid(start, i - start);
+        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < content.size()) lines << content.mid(start);
+    return lines;
+}
+
+} // namespace
+
 QList<CollectorRecord> parseCollector(const QByteArray &content, CollectorFormat format)
 {
     QList<CollectorRecord> out;
-    const QStringList lines = QString::fromLocal8Bit(content).split(u'\n');
+    QByteArray bytes = content;
+    QStringDecoder decoder = collectorDecoder(&bytes);
+    const QList<QByteArray> lines = collectorLines(bytes);
+    // The fixed positions count the file's own bytes, whatever its encoding.
+    auto field = [&decoder](const QByteArray &line, qsizetype from, qsizetype length) {
+        return QString(decoder.decode(line.mid(from, length))).trimmed();
+    };
     for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(u'\r')) line.chop(1);
+        const QByteArray &line = lines.at(i);
         if (format == CollectorFormat::A && i == 0) continue;  // header line
         if (line.trimmed().isEmpty()) continue;
         CollectorRecord r;
         r.source = i + 1;
         if (format == CollectorFormat::A) {
-            r.barcode = line.mid(4, 5).trimmed();
+            r.barcode = field(line, 4, 5);
             r.quantity = Quantity(1);
         } else {
-            r.barcode = line.left(20).trimmed();
-            const auto q = Quantity::parse(line.mid(21, 6).trimmed());
+            r.barcode = field(line, 0, 20);
+            // A plain decimal number: a comma is neither a decimal point nor a grouping here.
+            const QString text = field(line, 21, 6);
+            const auto q = text.contains(u',') ? std::nullopt : Quantity::parse(text);
             r.valid = q.has_value();
             if (q) r.quantity = *q;
         }

@@ -50,8 +50,9 @@ struct CollectorRecord {
 };
 
 // Splits a collector file into records. A: the first line is skipped, the barcode is characters 5-9,
-// quantity 1. B: every line, barcode characters 1-20 (trimmed), quantity characters 22-27 (trimmed).
-// Blank lines are ignored.
+// quantity 1. B: every line, barcode characters 1-20 (trimmed), quantity characters 22-27 (trimmed,
+// a decimal number without commas). Positions count bytes; the text is UTF-8 when valid, else
+// GB18030. Lines end in CR LF, LF or CR; blank lines are ignored.
 QList<CollectorRecord> parseCollector(const QByteArray &content, CollectorFormat format);
 
 struct CollectorResult {

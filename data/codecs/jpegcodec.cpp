@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <chrono>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
@@ -15,13 +16,15 @@
 
 namespace {
 
-constexpr int kMaxDimension = 65500;       // the format's own limit
-constexpr qint64 kMaxPixels = 100'000'000; // refuse headers that would allocate gigabytes
+constexpr int kMaxDimension = 65500;                    // the format's own limit
+constexpr qint64 kMaxDecodeMemory = qint64(256) << 20;  // picture plus the decoder's own buffers
+constexpr int kMaxScans = 64;                           // progressive encoders write about ten
+constexpr std::chrono::milliseconds kDecodeBudget{2000};
 
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
-    bool truncated;
+    bool corrupt;
 };
 
 void OnError(j_common_ptr cinfo)
@@ -31,8 +34,11 @@ void OnError(j_common_ptr cinfo)
 
 void OnMessage(j_common_ptr cinfo, int level)
 {
-    // Warnings are silent; running out of data leaves a partly grey picture, which counts as failure.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<ErrorManager *>(cinfo->err)->truncated = true;
+    // A corrupt-data warning means libjpeg filled in what it could not read (a grey or garbled
+    // part of the picture): that counts as failure. Two warnings concern only metadata.
+    if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code != JWRN_ADOBE_XFORM && code != JWRN_JFIF_MAJOR) reinterpret_cast<ErrorManager *>(cinfo->err)->corrupt = true;
 }
 
 void InstallErrorManager(ErrorManager *err)
@@ -40,7 +46,7 @@ void InstallErrorManager(ErrorManager *err)
     jpeg_std_error(&err->base);
     err->base.error_exit = OnError;
     err->base.emit_message = OnMessage;
-    err->truncated = false;
+    err->corrupt = false;
 }
 
 // Encoding into a growing malloc'ed buffer, freed by EncodeJpeg.
@@ -127,10 +133,36 @@ bool RunEncode(EncodeJob *job)
 struct DecodeJob {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
+    jpeg_progress_mgr progress;
+    std::chrono::steady_clock::time_point deadline;
     const JOCTET *data;
     unsigned long size;
     QImage *out;
 };
+
+// Called often during decoding: stops files with too many scans and decodes that overrun the budget.
+void OnProgress(j_common_ptr common)
+{
+    auto cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    const auto *job = static_cast<const DecodeJob *>(cinfo->client_data);
+    if ((cinfo->progressive_mode && cinfo->input_scan_number > kMaxScans) || std::chrono::steady_clock::now() > job->deadline)
+        ERREXIT(cinfo, JERR_NOT_COMPILED);
+}
+
+// Bytes the decoder will hold: the output picture, and for progressive files the coefficient
+// buffer of every component (2 bytes per sample, at the component's own sampling).
+qint64 DecodeMemory(const jpeg_decompress_struct &cinfo)
+{
+    const qint64 pixels = qint64(cinfo.image_width) * cinfo.image_height;
+    qint64 bytes = pixels * 4;
+    if (cinfo.progressive_mode && cinfo.max_h_samp_factor > 0 && cinfo.max_v_samp_factor > 0) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info &comp = cinfo.comp_info[c];
+            bytes += pixels * 2 * comp.h_samp_factor * comp.v_samp_factor / (cinfo.max_h_samp_factor * cinfo.max_v_samp_factor);
+        }
+    }
+    return bytes;
+}
 
 bool RunDecode(DecodeJob *job)
 {
@@ -142,10 +174,14 @@ bool RunDecode(DecodeJob *job)
         return false;
     }
     jpeg_create_decompress(cinfo);
+    cinfo->client_data = job;
+    cinfo->mem->max_memory_to_use = long(kMaxDecodeMemory);
+    job->progress.progress_monitor = OnProgress;
+    cinfo->progress = &job->progress;
     jpeg_mem_src(cinfo, job->data, job->size);
     jpeg_read_header(cinfo, TRUE);
     // Checked before decompression starts: progressive files allocate the whole image then.
-    if (qint64(cinfo->image_width) * cinfo->image_height > kMaxPixels) {
+    if (job->err.corrupt || DecodeMemory(*cinfo) > kMaxDecodeMemory) {
         jpeg_destroy_decompress(cinfo);
         return false;
     }
@@ -171,7 +207,7 @@ bool RunDecode(DecodeJob *job)
     while (cinfo->output_scanline < cinfo->output_height) {
         uchar *line = job->out->scanLine(int(cinfo->output_scanline));
         JSAMPROW row = cmyk ? cmykRow[0] : line;
-        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) break;
+        if (jpeg_read_scanlines(cinfo, &row, 1) != 1 || job->err.corrupt) break;
         if (cmyk) {
             // Files with CMYK data store it inverted (the usual Adobe convention).
             for (int x = 0; x < width; ++x) {
@@ -182,9 +218,10 @@ bool RunDecode(DecodeJob *job)
             }
         }
     }
-    jpeg_finish_decompress(cinfo);
+    const bool complete = cinfo->output_scanline == cinfo->output_height && !job->err.corrupt;
+    if (complete) jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
-    return !job->err.truncated;
+    return complete && !job->err.corrupt;
 }
 
 QImage PrepareForEncoding(const QImage &image)
@@ -233,6 +270,7 @@ QImage DecodeJpeg(const QByteArray &bytes)
     job.data = reinterpret_cast<const JOCTET *>(bytes.constData());
     job.size = static_cast<unsigned long>(bytes.size());
     job.out = &image;
+    job.deadline = std::chrono::steady_clock::now() + kDecodeBudget;
     if (!RunDecode(&job)) return {};
     return image;
 }

@@ -1,5 +1,6 @@
 #include "spreadsheet.h"
 
+#include "xlshelper.h"
 #include "xlsxreader.h"
 
 #include <QDate>
@@ -10,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include <freexl.h>
 #include <xlsxwriter.h>
 
 #include <cmath>
@@ -24,7 +24,7 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-constexpr qint64 kMaxFileSize = qint64(512) << 20;
+constexpr qint64 kMaxFileSize = qint64(64) << 20;
 
 // Integers beyond this lose digits as spreadsheet numbers (doubles); they are written as text.
 constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
@@ -131,51 +131,6 @@ bool WriteWorkbook(const QString &file, const QStringList &titles, const QList<Q
     return true;
 }
 
-std::optional<QList<QStringList>> ReadXls(const QString &path, QString *error)
-{
-    const void *handle = nullptr;
-    int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    auto failed = [&](int code) {
-        if (handle) freexl_close(handle);
-        fail(error, QStringLiteral("无法读取 .xls 文件（错误 %1）").arg(code));
-        return std::nullopt;
-    };
-    if (rc != FREEXL_OK) return failed(rc);
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    if ((rc = freexl_select_active_worksheet(handle, 0)) != FREEXL_OK) return failed(rc);
-    if ((rc = freexl_worksheet_dimensions(handle, &rowCount, &columnCount)) != FREEXL_OK) return failed(rc);
-
-    codecs::CellGrid grid;
-    for (unsigned int r = 0; r < rowCount; ++r) {
-        for (unsigned short c = 0; c < columnCount; ++c) {
-            FreeXL_CellValue cell;
-            if ((rc = freexl_get_cell_value(handle, r, c, &cell)) != FREEXL_OK) return failed(rc);
-            QString text;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = codecs::FormatNumber(cell.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(cell.value.text_value);
-                break;
-            default:
-                break;
-            }
-            if (!grid.set(int(r), int(c), text)) return failed(FREEXL_ILLEGAL_CELL_ROW_COL);
-        }
-    }
-    freexl_close(handle);
-    return grid.finish(error);
-}
-
 } // namespace
 
 bool WriteXlsx(const QString &path, const QStringList &titles, const QList<QVariantList> &rows, QString *error)
@@ -230,7 +185,7 @@ std::optional<SheetData> ReadSpreadsheet(const QString &path, QString *error)
         rows = codecs::ReadXlsx(file.readAll(), error);
     } else if (head.startsWith(kCompound)) {
         file.close();
-        rows = ReadXls(path, error);
+        rows = codecs::ReadXlsInHelper(path, error);
     } else {
         fail(error, QStringLiteral("不是 .xls 或 .xlsx 表格文件：%1").arg(info.fileName()));
     }

@@ -25,5 +25,6 @@ struct SheetData {
 // shortest form ("1.5", "12.8"), text exactly as stored (untrimmed), dates as "yyyy-MM-dd"
 // (with " HH:mm:ss" when a time is shown, or "HH:mm:ss" alone), booleans as "TRUE"/"FALSE",
 // empty cells as "". Returns nullopt and sets *error on failure (missing file, not a spreadsheet,
-// damaged file).
+// damaged file, a sheet or part over the size caps). .xls files are read by the helper program
+// stockdesk-xlsread under a time and memory limit (xlshelper.h).
 std::optional<SheetData> ReadSpreadsheet(const QString &path, QString *error = nullptr);

@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-constexpr qint64 kMaxCells = 50'000'000;
+constexpr int kMaxDepth = 64;            // office parts nest about ten deep
+constexpr double kMaxSerial = 2958466.0; // 10000-01-01 in the 1900 system
 
 bool fail(QString *error, const QString &text)
 {
@@ -29,6 +30,88 @@ QString damaged(const QString &part)
 {
     return QStringLiteral("表格文件已损坏：%1").arg(part);
 }
+
+// A stream reader that refuses what office parts never hold: elements nested deeper than
+// kMaxDepth (the reader's tag stack would grow with them) and entities it cannot resolve, external
+// ones included (their text would silently go missing).
+class Xml {
+public:
+    explicit Xml(const QByteArray &data) : m_reader(data) {}
+
+    QXmlStreamReader::TokenType next()
+    {
+        switch (m_reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++m_depth > kMaxDepth) m_reader.raiseError(QStringLiteral("elements nested too deep"));
+            break;
+        case QXmlStreamReader::EndElement:
+            --m_depth;
+            break;
+        case QXmlStreamReader::EntityReference:
+            m_reader.raiseError(QStringLiteral("unresolved entity"));
+            break;
+        case QXmlStreamReader::DTD:
+            // References to external entities would silently read as nothing.
+            for (const QXmlStreamEntityDeclaration &e : m_reader.entityDeclarations()) {
+                if (!e.systemId().isEmpty() || !e.publicId().isEmpty())
+                    m_reader.raiseError(QStringLiteral("external entity"));
+            }
+            break;
+        default:
+            break;
+        }
+        return m_reader.tokenType();
+    }
+    // The next child element of the current one; false at the current one's end or on error.
+    bool nextStartElement()
+    {
+        while (!m_reader.atEnd()) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+                return false;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+    // Reads to the end of the current element.
+    void skip()
+    {
+        const int depth = m_depth;
+        while (!m_reader.atEnd() && m_depth >= depth) next();
+    }
+    // Text of the current element, which must have no child elements.
+    QString text()
+    {
+        QString s;
+        while (!m_reader.atEnd()) {
+            switch (next()) {
+            case QXmlStreamReader::Characters:
+                s += m_reader.text();
+                break;
+            case QXmlStreamReader::EndElement:
+                return s;
+            case QXmlStreamReader::StartElement:
+                m_reader.raiseError(QStringLiteral("unexpected element"));
+                return s;
+            default:
+                break;
+            }
+        }
+        return s;
+    }
+    bool atEnd() const { return m_reader.atEnd(); }
+    bool hasError() const { return m_reader.hasError(); }
+    QStringView name() const { return m_reader.name(); }
+    QXmlStreamAttributes attributes() const { return m_reader.attributes(); }
+
+private:
+    QXmlStreamReader m_reader;
+    int m_depth = 0;
+};
 
 // Undoes the _xHHHH_ escapes that office files use for characters XML cannot carry.
 QString UnescapeXString(const QString &s)
@@ -54,21 +137,21 @@ QString UnescapeXString(const QString &s)
 }
 
 // Text of an <si> or <is> element: plain <t>, or the <t> of each rich-text run; phonetic hints skipped.
-QString ReadStringItem(QXmlStreamReader &xml)
+QString ReadStringItem(Xml &xml)
 {
     QString text;
-    while (xml.readNextStartElement()) {
+    while (xml.nextStartElement()) {
         if (xml.name() == u"t") {
-            text += xml.readElementText();
+            text += xml.text();
         } else if (xml.name() == u"r") {
-            while (xml.readNextStartElement()) {
+            while (xml.nextStartElement()) {
                 if (xml.name() == u"t")
-                    text += xml.readElementText();
+                    text += xml.text();
                 else
-                    xml.skipCurrentElement();
+                    xml.skip();
             }
         } else {
-            xml.skipCurrentElement();
+            xml.skip();
         }
     }
     return UnescapeXString(text);
@@ -77,8 +160,9 @@ QString ReadStringItem(QXmlStreamReader &xml)
 // Resolves a relationship target against the workbook's folder.
 QString ResolveTarget(const QString &target)
 {
-    if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
-    QStringList parts = QStringLiteral("xl").split(QLatin1Char('/'));
+    // Absolute targets start at the package root; both kinds may hold "." and "..".
+    QStringList parts;
+    if (!target.startsWith(QLatin1Char('/'))) parts << QStringLiteral("xl");
     for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (p == QLatin1String("..")) {
             if (!parts.isEmpty()) parts.removeLast();
@@ -100,9 +184,9 @@ WorkbookInfo ReadWorkbookInfo(const ZipReader &zip)
     WorkbookInfo info;
     QStringList sheetIds; // relationship ids of the sheets, in workbook order
     if (const auto wb = zip.read(QStringLiteral("xl/workbook.xml"), nullptr)) {
-        QXmlStreamReader xml(*wb);
+        Xml xml(*wb);
         while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.next() != QXmlStreamReader::StartElement) continue;
             if (xml.name() == u"workbookPr") {
                 const auto v = xml.attributes().value(QLatin1String("date1904"));
                 info.date1904 = v == u"1" || v == u"true";
@@ -115,9 +199,9 @@ WorkbookInfo ReadWorkbookInfo(const ZipReader &zip)
     }
     QHash<QString, QString> worksheets; // id -> part path
     if (const auto rels = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), nullptr)) {
-        QXmlStreamReader xml(*rels);
+        Xml xml(*rels);
         while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;
+            if (xml.next() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;
             const QXmlStreamAttributes a = xml.attributes();
             if (a.value(QLatin1String("TargetMode")) == u"External") continue;
             const QString type = a.value(QLatin1String("Type")).toString();
@@ -148,13 +232,13 @@ std::optional<QStringList> ReadSharedStrings(const ZipReader &zip, const QString
     if (!zip.contains(path)) return strings;
     const auto bytes = zip.read(path, error);
     if (!bytes) return std::nullopt;
-    QXmlStreamReader xml(*bytes);
-    if (xml.readNextStartElement()) {
-        while (xml.readNextStartElement()) {
+    Xml xml(*bytes);
+    if (xml.nextStartElement()) {
+        while (xml.nextStartElement()) {
             if (xml.name() == u"si")
                 strings << ReadStringItem(xml);
             else
-                xml.skipCurrentElement();
+                xml.skip();
         }
     }
     if (xml.hasError()) {
@@ -190,7 +274,7 @@ DateKind ClassifyFormatCode(const QString &code)
             kept += c.toLower();
         }
     }
-    if (elapsed) return DateKind::Time;
+    if (elapsed) return DateKind::Elapsed;
     const bool ampm = kept.contains(QLatin1String("am/pm")) || kept.contains(QLatin1String("a/p"));
     if (ampm) kept.remove(QLatin1String("am/pm")).remove(QLatin1String("a/p"));
     const bool date = kept.contains(QLatin1Char('y')) || kept.contains(QLatin1Char('d'));
@@ -206,7 +290,8 @@ DateKind BuiltInFormatKind(int id)
     if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
         return DateKind::Date; // 27-36 and 50-58 are the East Asian date formats
     if (id == 22) return DateKind::DateTime;
-    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || (id >= 45 && id <= 47)) return DateKind::Time;
+    if (id == 46) return DateKind::Elapsed; // [h]:mm:ss
+    if ((id >= 18 && id <= 21) || id == 32 || id == 33 || id == 45 || id == 47) return DateKind::Time;
     return DateKind::None;
 }
 
@@ -217,31 +302,31 @@ QHash<int, DateKind> ReadDateStyles(const ZipReader &zip, const QString &path)
     const auto bytes = zip.read(path, nullptr);
     if (!bytes) return kinds;
     QHash<int, DateKind> custom;
-    QXmlStreamReader xml(*bytes);
-    if (!xml.readNextStartElement()) return kinds;
-    while (xml.readNextStartElement()) {
+    Xml xml(*bytes);
+    if (!xml.nextStartElement()) return kinds;
+    while (xml.nextStartElement()) {
         if (xml.name() == u"numFmts") {
-            while (xml.readNextStartElement()) {
+            while (xml.nextStartElement()) {
                 if (xml.name() == u"numFmt") {
                     const auto a = xml.attributes();
                     custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
                                   ClassifyFormatCode(a.value(QLatin1String("formatCode")).toString()));
                 }
-                xml.skipCurrentElement();
+                xml.skip();
             }
         } else if (xml.name() == u"cellXfs") {
             int index = 0;
-            while (xml.readNextStartElement()) {
+            while (xml.nextStartElement()) {
                 if (xml.name() == u"xf") {
                     const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
                     const DateKind kind = custom.contains(id) ? custom.value(id) : BuiltInFormatKind(id);
                     if (kind != DateKind::None) kinds.insert(index, kind);
                     ++index;
                 }
-                xml.skipCurrentElement();
+                xml.skip();
             }
         } else {
-            xml.skipCurrentElement();
+            xml.skip();
         }
     }
     return kinds;
@@ -283,8 +368,8 @@ struct SheetContext {
     bool date1904;
 };
 
-// Reads one <c> element; returns its text as shown.
-std::optional<QString> ReadCell(QXmlStreamReader &xml, const SheetContext &ctx, QString *error)
+// Reads one <c> element at 0-based (row, column); returns its text as shown.
+std::optional<QString> ReadCell(Xml &xml, const SheetContext &ctx, int row, int column, QString *error)
 {
     const QXmlStreamAttributes a = xml.attributes();
     const QString type = a.value(QLatin1String("t")).toString();
@@ -292,14 +377,14 @@ std::optional<QString> ReadCell(QXmlStreamReader &xml, const SheetContext &ctx, 
     QString value;
     QString inlineText;
     bool hasInline = false;
-    while (xml.readNextStartElement()) {
+    while (xml.nextStartElement()) {
         if (xml.name() == u"v") {
-            value = xml.readElementText();
+            value = xml.text();
         } else if (xml.name() == u"is") {
             inlineText = ReadStringItem(xml);
             hasInline = true;
         } else {
-            xml.skipCurrentElement();
+            xml.skip();
         }
     }
     if (type == u"inlineStr") return hasInline ? inlineText : UnescapeXString(value);
@@ -322,33 +407,38 @@ std::optional<QString> ReadCell(QXmlStreamReader &xml, const SheetContext &ctx, 
     const double number = value.trimmed().toDouble(&ok);
     if (!ok) return value;
     const DateKind kind = ctx.dateStyles->value(style, DateKind::None);
-    if (kind != DateKind::None && number >= 0) return FormatSerialDate(number, ctx.date1904, kind);
-    return FormatNumber(number);
+    if (kind == DateKind::None) return FormatNumber(number);
+    const auto date = FormatSerialDate(number, ctx.date1904, kind);
+    if (!date) {
+        fail(error, QStringLiteral("表格中的日期超出范围（第 %1 行第 %2 列：%3）").arg(row + 1).arg(column + 1).arg(value.trimmed()));
+        return std::nullopt;
+    }
+    return *date;
 }
 
 bool ReadWorksheet(const QByteArray &bytes, const SheetContext &ctx, CellGrid *grid, const QString &part, QString *error)
 {
-    QXmlStreamReader xml(bytes);
-    if (!xml.readNextStartElement() || xml.name() != u"worksheet")
+    Xml xml(bytes);
+    if (!xml.nextStartElement() || xml.name() != u"worksheet")
         return fail(error, damaged(part));
     int row = -1;
-    while (xml.readNextStartElement()) {
+    while (xml.nextStartElement()) {
         if (xml.name() != u"sheetData") {
-            xml.skipCurrentElement();
+            xml.skip();
             continue;
         }
-        while (xml.readNextStartElement()) {
+        while (xml.nextStartElement()) {
             if (xml.name() != u"row") {
-                xml.skipCurrentElement();
+                xml.skip();
                 continue;
             }
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
             row = (ok && r >= 1 && r <= kMaxRows) ? r - 1 : row + 1;
             int column = -1;
-            while (xml.readNextStartElement()) {
+            while (xml.nextStartElement()) {
                 if (xml.name() != u"c") {
-                    xml.skipCurrentElement();
+                    xml.skip();
                     continue;
                 }
                 // Without a reference a cell follows the previous one.
@@ -358,9 +448,9 @@ bool ReadWorksheet(const QByteArray &bytes, const SheetContext &ctx, CellGrid *g
                 } else if (!ParseCellRef(ref, &row, &column)) {
                     return fail(error, damaged(part));
                 }
-                const auto text = ReadCell(xml, ctx, error);
+                const auto text = ReadCell(xml, ctx, row, column, error);
                 if (!text) return false;
-                if (!grid->set(row, column, *text)) return fail(error, damaged(part));
+                if (!grid->set(row, column, *text)) return fail(error, grid->error());
             }
         }
     }
@@ -373,7 +463,8 @@ bool ReadWorksheet(const QByteArray &bytes, const SheetContext &ctx, CellGrid *g
 QString FormatNumber(double value)
 {
     if (!std::isfinite(value)) return QString::number(value);
-    if (value == std::floor(value) && std::fabs(value) < 1e15) return QString::number(qint64(value));
+    // Every integer up to 2^53 is exact in a double: shown in full, so long barcodes survive.
+    if (value == std::floor(value) && std::fabs(value) <= 9007199254740992.0) return QString::number(qint64(value));
     QString text = QString::number(value, 'G', 15);
     const double magnitude = std::fabs(value);
     if (text.contains(QLatin1Char('E')) && magnitude >= 1e-9 && magnitude < 1e15) {
@@ -386,44 +477,62 @@ QString FormatNumber(double value)
     return text;
 }
 
-QString FormatSerialDate(double serial, bool date1904, DateKind kind)
+std::optional<QString> FormatSerialDate(double serial, bool date1904, DateKind kind)
 {
+    if (!std::isfinite(serial) || serial < 0 || serial >= kMaxSerial) return std::nullopt;
     qint64 seconds = qint64(std::llround(serial * 86400.0));
-    qint64 days = seconds / 86400;
+    if (kind == DateKind::Elapsed) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    const qint64 days = seconds / 86400;
     seconds %= 86400;
     const QTime time = QTime(0, 0).addSecs(int(seconds));
     if (kind == DateKind::Time) return time.toString(QStringLiteral("HH:mm:ss"));
-    QDate date;
-    if (date1904)
-        date = QDate(1904, 1, 1).addDays(days);
-    else if (days < 60) // the 1900 system counts a 29 February 1900 that never was
-        date = QDate(1899, 12, 31).addDays(days);
-    else
-        date = QDate(1899, 12, 30).addDays(days);
-    if (kind == DateKind::Date) return date.toString(QStringLiteral("yyyy-MM-dd"));
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    QString date;
+    if (date1904) {
+        date = QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    } else if (days == 60) { // the 1900 system counts a 29 February 1900 that never was
+        date = QStringLiteral("1900-02-29");
+    } else if (days == 0) {
+        date = QStringLiteral("1900-01-00");
+    } else {
+        date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (date.size() != 10) return std::nullopt; // past 9999-12-31
+    if (kind == DateKind::Date) return date;
+    return date + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
 }
 
 bool CellGrid::set(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) return false;
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) {
+        m_error = QStringLiteral("表格文件已损坏：单元格位置超出表格范围");
+        return false;
+    }
     if (text.isEmpty()) return true;
-    if (m_rows.size() <= row) m_rows.resize(row + 1);
-    QStringList &cells = m_rows[row];
-    if (cells.size() <= column) cells.resize(column + 1);
-    cells[column] = text;
+    if (m_cells.size() >= kMaxCells) {
+        m_error = QStringLiteral("表格太大，无法读取");
+        return false;
+    }
+    m_cells.append({row, column, text});
+    m_height = qMax(m_height, row + 1);
     m_width = qMax(m_width, column + 1);
     return true;
 }
 
 std::optional<QList<QStringList>> CellGrid::finish(QString *error)
 {
-    if (qint64(m_rows.size()) * m_width > kMaxCells) {
+    if (qint64(m_height) * m_width > kMaxCells) {
         fail(error, QStringLiteral("表格太大，无法读取"));
         return std::nullopt;
     }
-    for (QStringList &cells : m_rows) cells.resize(m_width);
-    return std::move(m_rows);
+    QList<QStringList> rows(m_height, QStringList(m_width));
+    for (Cell &c : m_cells) rows[c.row][c.column] = std::move(c.text);
+    m_cells.clear();
+    return rows;
 }
 
 std::optional<QList<QStringList>> ReadXlsx(const QByteArray &data, QString *error)

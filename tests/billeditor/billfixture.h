@@ -69,18 +69,26 @@ inline int counter(const QString &table)
 }
 
 // Makes every update of the SaleMaster counter fail, so that a save fails after everything else was sent.
-inline void breakSaleCounter()
+// Makes every `event` ("INSERT" or "UPDATE") on `table` fail, for rows matching `when` (SQL over NEW)
+// or all rows.
+inline void breakWrites(const QString &table, const QString &event, const QString &when = {})
 {
     const QSqlDatabase db = cnn();
+    const QString name = QStringLiteral("fail_") + table.toLower();
     if (backendOf(db) == Backend::SQLite) {
-        runSql(db, QStringLiteral("CREATE TRIGGER fail_counter BEFORE UPDATE ON BillId WHEN NEW.BillName = "
-                                  "'SaleMaster' BEGIN SELECT RAISE(ABORT, 'counter broken'); END"));
+        runSql(db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, 'write broken'); END")
+                       .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when));
     } else {
-        runSql(db, QStringLiteral("CREATE FUNCTION fail_counter() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-                                  "'counter broken'; END $$ LANGUAGE plpgsql"));
-        runSql(db, QStringLiteral("CREATE TRIGGER fail_counter BEFORE UPDATE ON BillId FOR EACH ROW WHEN "
-                                  "(NEW.BillName = 'SaleMaster') EXECUTE FUNCTION fail_counter()"));
+        runSql(db, QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                                  "'write broken'; END $$ LANGUAGE plpgsql").arg(name));
+        runSql(db, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW %4 EXECUTE FUNCTION %1()")
+                       .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("WHEN (") + when + u')'));
     }
+}
+
+inline void breakSaleCounter()
+{
+    breakWrites(QStringLiteral("BillId"), QStringLiteral("UPDATE"), QStringLiteral("NEW.BillName = 'SaleMaster'"));
 }
 
 } // namespace BillFixture

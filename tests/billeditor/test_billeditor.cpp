@@ -86,6 +86,7 @@ private slots:
     void validation_data();
     void validation();
     void currentLineWithProductPassesDetailCheck();
+    void failedSaveRollsBackEverything_data();
     void failedSaveRollsBackEverything();
     void duplicateNumberOfTwoEditorsIsRefused();
     void newBillCycleAndExistingBillStays();
@@ -240,15 +241,30 @@ void TestBillEditor::currentLineWithProductPassesDetailCheck()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SaleDetail WHERE SaleId = ?"), {id}), 1);
 }
 
+void TestBillEditor::failedSaveRollsBackEverything_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("when");
+    QTest::newRow("writing the master") << "SaleMaster" << "INSERT" << "";
+    QTest::newRow("writing the lines") << "SaleDetail" << "INSERT" << "";
+    QTest::newRow("writing the receivable rows") << "PayMentDetail" << "INSERT" << "";
+    QTest::newRow("writing the receipt") << "PayMent" << "INSERT" << "";
+    QTest::newRow("counting the sale") << "BillId" << "UPDATE" << "NEW.BillName = 'SaleMaster'";
+}
+
 void TestBillEditor::failedSaveRollsBackEverything()
 {
-    // A cash sale sends master, lines, receipt and receivable rows and consumes the receipt counter before
-    // the sale's own counter fails: nothing of it may stay.
+    QFETCH(QString, table);
+    QFETCH(QString, event);
+    QFETCH(QString, when);
+    // A cash sale sends master, lines, receipt and receivable rows and consumes two counters; a failure
+    // at any of these steps leaves none of it stored.
     Editor e = newEditor(false, true);
     const QString id = e->document().billId();
     chooseCustomer(e.w.get(), QStringLiteral("C001"));
     typeLine(e.w.get(), 0, QStringLiteral("P001"), QStringLiteral("5"));
-    breakSaleCounter();
+    breakWrites(table, event, when);
     m_prompter->answers.enqueue(Prompter::Yes);
     QVERIFY(!e->SaveBill());
     QCOMPARE(m_prompter->lastText(), QStringLiteral("抱歉！您的保存失败！"));

@@ -9,6 +9,8 @@
 #include "testbackends.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -58,6 +60,8 @@ private slots:
     // Without a database.
     void collectorLayouts();
     void collectorLayoutOddLines();
+    void collectorRecords_data();
+    void collectorRecords();
 
     void initTestCase_data() { TestDb::addBackendRows(); }
     void init()
@@ -74,12 +78,15 @@ private slots:
     void collectorFormatAStopsAtUnknownCode();
     void collectorFormatBSkipsUnknownCodes();
     void collectorCommandQuestionAndFile();
+    void collectorGbkMatchesUtf8Twin();
     void sheetImport_data();
     void sheetImport();
     void sheetWrongHeader_data();
     void sheetWrongHeader();
     void sheetPriceSideAndMalformedRow();
     void sheetRenameFailure();
+    void unreadableSheetLeavesLines_data();
+    void unreadableSheetLeavesLines();
     void exportWritesTheGridRows();
 
 private:
@@ -118,6 +125,59 @@ void TestLineImport::collectorLayoutOddLines()
     QVERIFY(!recs.at(0).valid);
     QVERIFY(recs.at(1).valid);
     QCOMPARE(recs.at(1).quantity, Quantity::fromVariant("2.5"));
+}
+
+void TestLineImport::collectorRecords_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<CollectorFormat>("format");
+    QTest::addColumn<QStringList>("barcodes");
+    QTest::addColumn<QStringList>("quantities"); // "" where the quantity is not a number
+    QTest::addColumn<QList<int>>("sources");
+
+    QTest::newRow("A, CR line ends") << readFixture("hostile/In-A-cr-only-line-ends.txt") << CollectorFormat::A
+                                     << QStringList{"12345", "67890", "12345"} << QStringList{"1", "1", "1"}
+                                     << QList<int>{2, 3, 4};
+    QTest::newRow("B, CR line ends") << readFixture("hostile/In-B-cr-only-line-ends.txt") << CollectorFormat::B
+                                     << QStringList{"6901234567892", "6901234567908", "6909999999999"}
+                                     << QStringList{"12", "3", "1"} << QList<int>{1, 2, 3};
+    QTest::newRow("B, mixed line ends")
+        << QByteArray("6901234567892       ,000012\r\n6901234567908       ,000003\n\r6909999999999       ,000001")
+        << CollectorFormat::B << QStringList{"6901234567892", "6901234567908", "6909999999999"}
+        << QStringList{"12", "3", "1"} << QList<int>{1, 2, 4};
+    // Six digits with no leading zeros: a field read one byte late would give 20000 and 23456.
+    QTest::newRow("B, six-digit quantities")
+        << QByteArray("6901234567892       ,120000\n6901234567908       ,123456\n6909999999999       ,  2.50\n")
+        << CollectorFormat::B << QStringList{"6901234567892", "6901234567908", "6909999999999"}
+        << QStringList{"120000", "123456", "2.5"} << QList<int>{1, 2, 3};
+    // "1,5" is not 15; 12.345 rounds half to even; a blank quantity and an exponent are not numbers.
+    QTest::newRow("B, commas and other non-numbers") << readFixture("hostile/In-B-comma-quantity.txt") << CollectorFormat::B
+                                                    << QStringList(5, "6901234567892")
+                                                    << QStringList{"", "12.34", "-1", "", ""} << QList<int>{1, 2, 3, 4, 5};
+}
+
+void TestLineImport::collectorRecords()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(CollectorFormat, format);
+    QFETCH(QStringList, barcodes);
+    QFETCH(QStringList, quantities);
+    QFETCH(QList<int>, sources);
+    QVERIFY(!content.isEmpty());
+
+    const auto records = parseCollector(content, format);
+    QStringList gotBarcodes, gotQuantities;
+    QList<int> gotSources;
+    for (const CollectorRecord &r : records) {
+        gotBarcodes << r.barcode;
+        gotQuantities << (r.valid ? r.quantity.toString() : QString());
+        gotSources << r.source;
+    }
+    QStringList expectedQuantities;
+    for (const QString &q : quantities) expectedQuantities << (q.isEmpty() ? q : Quantity::fromVariant(q).toString());
+    QCOMPARE(gotBarcodes, barcodes);
+    QCOMPARE(gotQuantities, expectedQuantities);
+    QCOMPARE(gotSources, sources);
 }
 
 void TestLineImport::collectorFormatA()
@@ -188,6 +248,38 @@ void TestLineImport::collectorCommandQuestionAndFile()
     QCOMPARE(m_prompter->messages.last().icon, Prompter::Icon::Error);
     QCOMPARE(model.lineCount(), 3);
     QCOMPARE(model.lineValue(2, "EditProdId").toString(), QStringLiteral("C12"));
+}
+
+void TestLineImport::collectorGbkMatchesUtf8Twin()
+{
+    // An in-house barcode in Chinese: collectors pad it to 20 bytes of their own encoding.
+    LineFixture::addProduct("G01", QStringLiteral("赠品杯"), QStringLiteral("赠品01"), "6", "3.5");
+    const QStringList lines{QStringLiteral("6901234567892"), QStringLiteral("赠品01"), QStringLiteral("6909999999999"),
+                            QStringLiteral("6901234567915")};
+    const QStringList quantities{QStringLiteral("120000"), QStringLiteral("  2.50"), QStringLiteral("000001"),
+                                 QStringLiteral("123456")};
+    auto file = [&](QStringEncoder encoder, const QByteArray &lineEnd) {
+        QByteArray bytes;
+        for (int i = 0; i < lines.size(); ++i) {
+            QByteArray code = encoder.encode(lines.at(i));
+            code += QByteArray(20 - code.size(), ' ');
+            bytes += code + ',' + quantities.at(i).toLatin1() + encoder.encode(QStringLiteral(" 备注")) + lineEnd;
+        }
+        return bytes;
+    };
+    const QByteArray utf8 = file(QStringEncoder(QStringEncoder::Utf8), "\n");
+    const QByteArray gbk = file(QStringEncoder("GBK"), "\r");
+    QVERIFY(gbk.contains("\xd4\xf9\xc6\xb7")); // 赠品 in GBK
+
+    const auto fromUtf8 = readCollector(LineFixture::cnn(), utf8, CollectorFormat::B);
+    const auto fromGbk = readCollector(LineFixture::cnn(), gbk, CollectorFormat::B);
+    for (const auto *r : {&fromUtf8, &fromGbk}) {
+        QVERIFY2(r->error.isEmpty(), qPrintable(r->error));
+        BillLineModel model(LineFixture::columns());
+        model.setPriceSide(BillLines::PriceSide::Purchase);
+        addLines(model, r->lines, BillLines::EntryPath::Collector);
+        compareLines(model, {{"A001", "120000", "1.2"}, {"G01", "2.5", "3.5"}, {"A003", "123456", "9.9"}});
+    }
 }
 
 void TestLineImport::sheetImport_data()
@@ -281,6 +373,30 @@ void TestLineImport::sheetRenameFailure()
     m_prompter->fileNames.enqueue(path);
     QCOMPARE(ImportDetailsFromExcel(model), 3);
     QCOMPARE(m_prompter->texts(), (QStringList{doneText(5), RenameFailedText}));
+    QVERIFY(QFile::exists(path));
+}
+
+void TestLineImport::unreadableSheetLeavesLines_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls that crashes the reader") << "hostile/xls-freexl-parse_SST-SEGV.xls";
+    QTest::newRow("xls that makes the reader loop") << "hostile/xls-freexl-difat-loop-hang-OOM.xls";
+    QTest::newRow("xlsx bomb") << "hostile/xlsx-width-bomb-262KB.xlsx";
+}
+
+void TestLineImport::unreadableSheetLeavesLines()
+{
+    QFETCH(QString, file);
+    const QString path = LineFixture::copyFixture(file, dir().path(), QFileInfo(file).fileName());
+    QVERIFY(!path.isEmpty());
+    BillLineModel model(LineFixture::columns());
+    const int line = model.appendLine();
+    model.enterProduct(line, QStringLiteral("A002"), BillLines::EntryPath::Typed);
+    model.setLineValue(line, "Quantity", "3");
+    m_prompter->fileNames.enqueue(path);
+    QCOMPARE(ImportDetailsFromExcel(model), 0);
+    QCOMPARE(m_prompter->texts(), QStringList{failedText(0)});
+    compareLines(model, {{"A002", "3", "7.3"}});
     QVERIFY(QFile::exists(path));
 }
 

@@ -6,6 +6,7 @@
 #include "commandtable.h"
 #include "datagrid.h"
 #include "db.h"
+#include "openbilleditor.h"
 #include "salelists.h"
 #include "scriptedprompter.h"
 #include "session.h"
@@ -92,12 +93,12 @@ std::unique_ptr<BillList> openList(bool ret, bool cash)
     return list;
 }
 
-// Signs in as a clerk who holds all rights of one function id only.
-void signInClerkWith(const QString &funId)
+// Signs in as a clerk who holds the given rights of one function id only.
+void signInClerkWith(const QString &funId, bool add = true, bool modify = true, bool remove = true, bool find = true)
 {
     runSql(cnn(), QStringLiteral("INSERT INTO User_Power (UserName, FunID, Pow_Add, Pow_Modi, Pow_Dele, Pow_Find) "
                                  "VALUES ('李四', ?, ?, ?, ?, ?)"),
-           {funId, Dialect::flag(true), Dialect::flag(true), Dialect::flag(true), Dialect::flag(true)});
+           {funId, Dialect::flag(add), Dialect::flag(modify), Dialect::flag(remove), Dialect::flag(find)});
     session().UserName = QStringLiteral("李四");
 }
 
@@ -272,6 +273,49 @@ private slots:
         } else {
             QCOMPARE(p->lastText(), NoRight);
         }
+    }
+
+    // Each command checks its own right: 新增 Pow_Add, 修改 and OpenBillEditor Pow_Modi, 删除 Pow_Dele.
+    void rightsByCommand_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("add without modify") << true << false << false;
+        QTest::newRow("modify without add") << false << true << false;
+        QTest::newRow("delete only") << false << false << true;
+        QTest::newRow("add and delete, no modify") << true << false << true;
+    }
+    void rightsByCommand()
+    {
+        QFETCH(bool, add);
+        QFETCH(bool, modify);
+        QFETCH(bool, remove);
+        auto list = openList(false, false);
+        signInClerkWith(QStringLiteral("0302"), add, modify, remove, false);
+        QVERIFY(list->selectBill("XS0001"));
+
+        std::unique_ptr<QWidget> created(list->newBill());
+        QCOMPARE(bool(created), add);
+        QCOMPARE(p->texts(), add ? QStringList() : QStringList{NoRight});
+
+        p->clear();
+        std::unique_ptr<QWidget> modified(list->modifyBill());
+        QCOMPARE(bool(modified), modify);
+        QCOMPARE(p->texts(), modify ? QStringList() : QStringList{NoRight});
+
+        p->clear();
+        std::unique_ptr<BillEditor> opened(OpenBillEditor(QStringLiteral("往来销售"), QStringLiteral("XS0001")));
+        QCOMPARE(bool(opened), modify);
+        if (opened) QCOMPARE(opened->document().billId(), QStringLiteral("XS0001"));
+        QCOMPARE(p->texts(), modify ? QStringList() : QStringList{NoRight});
+
+        // 删除 asks first when allowed (answered No here); the bill stays either way.
+        p->clear();
+        p->answers.enqueue(Prompter::No);
+        QVERIFY(!list->deleteBill());
+        QCOMPARE(p->texts(), QStringList{remove ? BillLists::DeleteQuestion : NoRight});
+        QCOMPARE(count("SELECT COUNT(*) FROM SaleMaster WHERE SaleId = 'XS0001'"), 1);
     }
 
     void deleteRefusesPostedBill()

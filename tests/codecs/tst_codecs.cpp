@@ -17,6 +17,11 @@ QString TestCodecs::fixture(const QString &name) const
     return QDir(m_fixtures).filePath(name);
 }
 
+QString TestCodecs::hostile(const QString &name)
+{
+    return QStringLiteral(STOCKDESK_SOURCE_DIR "/tests/fixtures/hostile/") + name;
+}
+
 QString TestCodecs::writeTemp(const QString &name, const QByteArray &bytes)
 {
     const QString path = m_temp.filePath(name);

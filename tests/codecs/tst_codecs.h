@@ -23,6 +23,12 @@ private slots:
     void damagedFilesGiveErrors();
     void damagedBytesNeverCrash_data();
     void damagedBytesNeverCrash();
+    void hostileSpreadsheetsRefused_data();
+    void hostileSpreadsheetsRefused();
+    void hostileLookingSpreadsheetsRead_data();
+    void hostileLookingSpreadsheetsRead();
+    void xlsHelperFailuresReported_data();
+    void xlsHelperFailuresReported();
 
     // JPEG (tst_jpegcodec.cpp)
     void jpegRoundTrip_data();
@@ -33,9 +39,12 @@ private slots:
     void jpegRejectsDamagedData_data();
     void jpegRejectsDamagedData();
     void jpegRejectsEveryTruncation();
+    void jpegRejectsHostileFiles_data();
+    void jpegRejectsHostileFiles();
 
 private:
     QString fixture(const QString &name) const;
+    static QString hostile(const QString &name);
     QString writeTemp(const QString &name, const QByteArray &bytes);
 
     QString m_fixtures;

@@ -260,3 +260,20 @@ void TestCodecs::jpegRejectsEveryTruncation()
     for (qsizetype length = 0; length < jpeg.size(); ++length)
         QVERIFY2(DecodeJpeg(jpeg.left(length)).isNull(), qPrintable(QStringLiteral("length %1 of %2").arg(length).arg(jpeg.size())));
 }
+
+void TestCodecs::jpegRejectsHostileFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("scan cut short, end marker kept") << "jpeg-cut-scan-keeps-eoi-accepted.jpg";
+    QTest::newRow("10000x10000 header with no data") << "jpeg-353B-header-10000x10000-accepted.jpg";
+    QTest::newRow("2000 progressive scans") << "jpeg-progressive-2000-scans-20s.jpg";
+    QTest::newRow("truncated progressive file of a huge picture") << "jpeg-progressive-2KB-truncated-710MB.jpg";
+}
+
+void TestCodecs::jpegRejectsHostileFiles()
+{
+    QFETCH(QString, file);
+    QFile f(hostile(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(DecodeJpeg(f.readAll()).isNull());
+}

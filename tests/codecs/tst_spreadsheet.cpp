@@ -2,6 +2,7 @@
 #include "testzip.h"
 
 #include "codecs/spreadsheet.h"
+#include "codecs/xlshelper.h"
 #include "codecs/zipreader.h"
 
 #include <QDir>
@@ -205,6 +206,26 @@ void TestCodecs::xlsxCellValues_data()
     QTest::newRow("dates counted from 1904")
         << QByteArray("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>45356</v></c></row>")
         << QByteArray() << kStyles << true << true << Rows{{"1904-01-01", "2028-03-06"}};
+
+    // Every integer up to 2^53 is exact in a double and comes back in full (long barcodes); past it
+    // the general format's 15 digits apply.
+    QTest::newRow("integers up to 2^53")
+        << QByteArray("<row r=\"1\"><c r=\"A1\"><v>8569688519290508</v></c><c r=\"B1\"><v>9007199254740992</v></c>"
+                      "<c r=\"C1\"><v>-1234567890123456</v></c><c r=\"D1\"><v>9007199254740994</v></c></row>")
+        << QByteArray() << QByteArray() << false << true
+        << Rows{{"8569688519290508", "9007199254740992", "-1234567890123456", "9.00719925474099E+15"}};
+
+    // Style 1 "[h]:mm:ss" (elapsed hours), 2 date-time, 3 date. The 1900 system counts day 0 and a
+    // 29 February 1900; a time that rounds up to the next second moves the date.
+    QTest::newRow("elapsed hours and the 1900 system's odd days")
+        << QByteArray("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c r=\"B1\" s=\"1\"><v>0.2604166666666667</v></c>"
+                      "<c r=\"C1\" s=\"2\"><v>59.9999999</v></c><c r=\"D1\" s=\"3\"><v>60</v></c>"
+                      "<c r=\"E1\" s=\"3\"><v>61</v></c><c r=\"F1\" s=\"3\"><v>0</v></c>"
+                      "<c r=\"G1\" s=\"3\"><v>2958465</v></c></row>")
+        << QByteArray() << QByteArray("<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"46\"/><xf numFmtId=\"22\"/>"
+                                      "<xf numFmtId=\"14\"/></cellXfs>")
+        << false << true
+        << Rows{{"36:00:00", "6:15:00", "1900-02-29 00:00:00", "1900-02-29", "1900-03-01", "1900-01-00", "9999-12-31"}};
 
     QTest::newRow("escaped characters")
         << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_b_x005F_x0041_</t></is></c>"
@@ -421,7 +442,7 @@ void TestCodecs::damagedBytesNeverCrash_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("truncate");
 
-    // Garbling is limited to .xlsx: that reader is ours. Damaged .xls content goes to freexl.
+    // Garbling is limited to .xlsx: that reader is ours. Damaged .xls content goes to the helper program.
     QTest::newRow("bill-lines.xlsx, garbled throughout") << "bill-lines.xlsx" << false;
     QTest::newRow("products.xlsx, garbled throughout") << "products.xlsx" << false;
     QTest::newRow("bill-lines.xlsx, cut at every length") << "bill-lines.xlsx" << true;
@@ -436,8 +457,9 @@ void TestCodecs::damagedBytesNeverCrash()
     const QByteArray original = ReadAll(fixture(file));
     QVERIFY(!original.isEmpty());
     const QString suffix = QFileInfo(file).suffix();
-    // Garbled windows of 8 bytes overlap by half, so every byte gets damaged twice.
-    const qsizetype step = truncate ? 1 : 4;
+    // Garbled windows of 8 bytes overlap by half, so every byte gets damaged twice. Each .xls read
+    // starts the helper program: those files are cut every 16 bytes.
+    const qsizetype step = !truncate ? 4 : suffix == u"xls" ? 16 : 1;
     for (qsizetype at = 0; at < original.size(); at += step) {
         QByteArray bytes = truncate ? original.left(at) : original;
         if (!truncate) {
@@ -454,4 +476,101 @@ void TestCodecs::damagedBytesNeverCrash()
             QVERIFY2(!error.isEmpty(), qPrintable(QStringLiteral("offset %1").arg(at)));
         }
     }
+}
+
+void TestCodecs::hostileSpreadsheetsRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message"); // part of the error text
+
+    const QString xls = QStringLiteral("无法读取 .xls 文件");
+    QTest::newRow("xls: crashes the reader") << "xls-freexl-parse_SST-SEGV.xls" << xls;
+    QTest::newRow("xls: format record over-read") << "xls-freexl-format-heap-overread.xls" << xls;
+    QTest::newRow("xls: directory name over-read") << "xls-freexl-dirname-overread.xls" << xls;
+    QTest::newRow("xls: endless sector chain") << "xls-freexl-difat-loop-hang-OOM.xls" << xls;
+
+    const QString tooLarge = QStringLiteral("表格太大");
+    QTest::newRow("cells far to the right") << "xlsx-width-bomb-262KB.xlsx" << tooLarge;
+    QTest::newRow("3000 rows of the last column") << "xlsx-width-3000rows-8KB-1.1GB.xlsx" << tooLarge;
+
+    const QString bigPart = QStringLiteral("文件内容过大");
+    QTest::newRow("15 million cells") << "xlsx-zipbomb-15M-cells.xlsx" << bigPart;
+    QTest::newRow("255 MB blank sheet") << "xlsx-zipbomb-255MB-blank-sheet.xlsx" << bigPart;
+    QTest::newRow("255 MB shared strings") << "xlsx-zipbomb-sharedstrings.xlsx" << bigPart;
+    QTest::newRow("nesting in a 252 MB part") << "xlsx-deep-nesting-246KB-14GB.xlsx" << bigPart;
+
+    const QString damaged = QStringLiteral("表格文件已损坏");
+    QTest::newRow("nesting millions deep") << "xlsx-deep-nesting-9KB-530MB.xlsx" << damaged;
+    QTest::newRow("unresolved external entity") << "xlsx-external-entity-silently-empty.xlsx" << damaged;
+
+    QTest::newRow("date serials out of range") << "xlsx-date-style-extreme-serials.xlsx" << QStringLiteral("日期超出范围（第 1 行第 1 列：1e20）");
+
+    const QString zip = QStringLiteral("压缩包已损坏");
+    QTest::newRow("directory past the end") << "zip-cd-past-end-rejected-ok.xlsx" << zip;
+    QTest::newRow("entry larger than it says") << "zip-lying-size-rejected-ok.xlsx" << zip;
+}
+
+void TestCodecs::hostileSpreadsheetsRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+
+    QString error;
+    QVERIFY(!ReadSpreadsheet(hostile(file), &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+void TestCodecs::hostileLookingSpreadsheetsRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Rows>("expected");
+
+    QTest::newRow("absolute target through ..")
+        << "xlsx-absolute-target-with-dotdot-rejected.xlsx" << Rows{{"1"}};
+    QTest::newRow("16-digit integers from our own export")
+        << "xlsx-own-writer-16digit-integer-roundtrip.xlsx"
+        << Rows{{"a", "b", "c", "d"}, {"8569688519290508", "999999999999999", "1234567890123456", "6901234567892"}};
+}
+
+void TestCodecs::hostileLookingSpreadsheetsRead()
+{
+    QFETCH(QString, file);
+    QFETCH(Rows, expected);
+
+    QString error;
+    const auto sheet = ReadSpreadsheet(hostile(file), &error);
+    QVERIFY2(sheet, qPrintable(error));
+    QCOMPARE(sheet->rows, expected);
+}
+
+void TestCodecs::xlsHelperFailuresReported_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the helper's stand-in; empty: no helper at all
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no helper") << QByteArray() << QStringLiteral("找不到读取程序");
+    QTest::newRow("killed by a signal") << QByteArray("kill -SEGV $$") << QStringLiteral("文件已损坏");
+    QTest::newRow("never ends") << QByteArray("exec sleep 30") << QStringLiteral("读取超时");
+    QTest::newRow("stream cut short")
+        << QByteArray("printf 'SDXL1\\n\\000\\000\\000\\000\\000\\000\\000\\000\\005\\000\\000\\000tab'")
+        << QStringLiteral("读取结果不完整");
+}
+
+void TestCodecs::xlsHelperFailuresReported()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+
+    QString helper = m_temp.filePath(QStringLiteral("missing-helper"));
+    if (!script.isEmpty()) {
+        helper = writeTemp(QStringLiteral("helper-%1.sh").arg(QTest::currentDataTag()).replace(u' ', u'-'),
+                           "#!/bin/sh\n" + script + "\n");
+        QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    qputenv("STOCKDESK_XLSREAD", helper.toLocal8Bit());
+    QString error;
+    const auto rows = codecs::ReadXlsInHelper(fixture(QStringLiteral("bill-lines.xls")), &error, 500);
+    qunsetenv("STOCKDESK_XLSREAD");
+    QVERIFY(!rows);
+    QVERIFY2(error.contains(message), qPrintable(error));
 }

@@ -100,6 +100,7 @@ private slots:
     void creditSalePostsOneReceivable();
     void returnPostsNegativeReceivableAndBalance();
     void cashSaleCreatesReceiptAndCannotBeReversed();
+    void cashSaleReversedBeforeSaveRefused();
     void partlyPaidSaleCannotBeReversed();
     void reverseAndPostAgainLeavesOneRow();
     void reversedReturnRemovesBalance();
@@ -123,6 +124,9 @@ void TestSaleBill::lineAmounts_data()
     // 0.00005 halves: 0.1235 × 0.5 = 0.06175 → 0.0618 (8 is even); × 95 / 100 = 0.05871 → 0.0587.
     QTest::newRow("half even") << "0.1235" << "0.5" << "0" << 95 << "0.0618" << "0.0587" << "0.1235" << "0.0618";
     QTest::newRow("return line") << "10" << "-3" << "17" << 95 << "-30" << "-28.5" << "11.7" << "-35.1";
+    // Where half up differs: 0.1225 × 0.5 = 0.06125 → 0.0612 (2 is even; half up 0.0613); × 90 / 100 =
+    // 0.05508 → 0.0551; 税后价 0.1225 × 1.17 = 0.143325 → 0.1433; × 0.5 = 0.07165 → 0.0716 (half up 0.0717).
+    QTest::newRow("half even, not half up") << "0.1225" << "0.5" << "17" << 90 << "0.0612" << "0.0551" << "0.1433" << "0.0716";
 }
 
 void TestSaleBill::lineAmounts()
@@ -364,6 +368,9 @@ void TestSaleBill::lineChecks_data()
     QTest::newRow("0.4 rounds to 0") << "P001" << "0.4" << QStringLiteral("数量不能为0!!");
     QTest::newRow("0.5 rounds to 0") << "P001" << "0.5" << QStringLiteral("数量不能为0!!");
     QTest::newRow("0.6 passes") << "P001" << "0.6" << QString();
+    QTest::newRow("-3 passes") << "P001" << "-3" << QString();
+    QTest::newRow("-0.5 rounds to 0") << "P001" << "-0.5" << QStringLiteral("数量不能为0!!");
+    QTest::newRow("-0.6 passes") << "P001" << "-0.6" << QString();
     QTest::newRow("code in other case") << "p001" << "1" << QString();
     QTest::newRow("unknown") << "X9" << "1" << QStringLiteral("查无商品:X9!!!");
 }
@@ -456,9 +463,9 @@ void TestSaleBill::cashSaleCreatesReceiptAndCannotBeReversed()
     QCOMPARE(w->windowTitle(), QStringLiteral("现款销售单编辑"));
     chooseCustomer(w.get(), QStringLiteral("C001"));
     auto *disc = child<QLineEdit>(w.get(), QStringLiteral("DisCount"));
-    disc->setText(QStringLiteral("100"));
+    disc->setText(QStringLiteral("90"));
     QVERIFY(w->checkDiscount());
-    typeLine(w.get(), 0, QStringLiteral("P001"), QStringLiteral("5"));   // 50
+    typeLine(w.get(), 0, QStringLiteral("P001"), QStringLiteral("5"));   // 金额 50, 折后金额 45
     m_prompter->answers.enqueue(Prompter::Yes);
     QVERIFY(w->SaveBill());
 
@@ -471,14 +478,26 @@ void TestSaleBill::cashSaleCreatesReceiptAndCannotBeReversed()
     QCOMPARE(r.value(2).toString().trimmed(), QStringLiteral("应收收款"));
     QCOMPARE(r.value(3).toString().trimmed(), QStringLiteral("11"));
     QCOMPARE(r.value(4).toString().trimmed(), QStringLiteral("现金帐目"));
-    QCOMPARE(moneyOf(r.value(5)), Money(50));
+    QCOMPARE(moneyOf(r.value(5)), Money(45));
     QVERIFY(flagOf(r.value(6)));
     QVERIFY(flagOf(r.value(7)));
     QCOMPARE(r.value(8).toString().trimmed(), QStringLiteral("C001"));
     QVERIFY(!r.next());
     QCOMPARE(counter(QStringLiteral("PayMent")), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMentDetail WHERE BillId = ?"), {id}), 2);
-    QCOMPARE(moneyOf(value(QStringLiteral("SELECT PayAmt FROM PayMentDetail WHERE PayId = ?"), {payId})), Money(50));
+    // The bill's own receivable row and the receipt's row, both at the discounted 45.
+    QSqlQuery rows = runSql(cnn(), QStringLiteral("SELECT PayId, TotAmt, PayAmt, RelaId FROM PayMentDetail "
+                                                  "WHERE BillId = ? ORDER BY COALESCE(PayId, '')"), {id});
+    QVERIFY(rows.next());
+    QVERIFY(rows.value(0).toString().trimmed().isEmpty());
+    QCOMPARE(moneyOf(rows.value(1)), Money(45));
+    QCOMPARE(moneyOf(rows.value(2)), Money());   // nothing paid against the bill itself
+    QCOMPARE(rows.value(3).toString().trimmed(), QStringLiteral("C001"));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toString().trimmed(), payId);
+    QCOMPARE(moneyOf(rows.value(1)), Money(45));
+    QCOMPARE(moneyOf(rows.value(2)), Money(45));
+    QCOMPARE(rows.value(3).toString().trimmed(), QStringLiteral("C001"));
+    QVERIFY(!rows.next());
     QVERIFY(flagOf(value(QStringLiteral("SELECT CashTag FROM SaleMaster WHERE SaleId = ?"), {id})));
 
     // The next cash sale of the same editor gets the next receipt number.
@@ -496,6 +515,25 @@ void TestSaleBill::cashSaleCreatesReceiptAndCannotBeReversed()
     QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("业务已发生，不能再冲帐")});
     QCOMPARE(m_prompter->messages.first().caption, QStringLiteral("Zorvan软件提示"));
     QCOMPARE(x->state(), BillState::Posted);
+}
+
+// Posting a cash sale makes its receipt at once: reversing it in the same window, before the save,
+// is refused like reversing a stored one, and the save still sends the receipt.
+void TestSaleBill::cashSaleReversedBeforeSaveRefused()
+{
+    auto w = editor(false, true);
+    const QString id = w->document().billId();
+    chooseCustomer(w.get(), QStringLiteral("C001"));
+    typeLine(w.get(), 0, QStringLiteral("P001"), QStringLiteral("3"));
+    QVERIFY(w->PostBill());
+    m_prompter->clear();
+    QVERIFY(!w->ReverseBill());
+    QCOMPARE(m_prompter->texts(), QStringList{QStringLiteral("业务已发生，不能再冲帐")});
+    QCOMPARE(w->state(), BillState::Posted);
+    QVERIFY(w->SaveBill());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMent")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMentDetail WHERE BillId = ?"), {id}), 2);
+    QCOMPARE(moneyOf(value(QStringLiteral("SELECT Amount FROM PayMent"))), money("28.5"));   // 30 × 95 %
 }
 
 void TestSaleBill::partlyPaidSaleCannotBeReversed()
