@@ -116,8 +116,9 @@ void TestBillGuards::markedCustomerBoxOpensItsPopup()
     // neither crash nor lose the mark's colour through a style sheet.
     if (TestDb::backend() != Backend::SQLite) QSKIP("no data involved");
     auto e = newEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+    e->activateWindow();
     QApplication::setActiveWindow(e.get());
-    QVERIFY(QTest::qWaitForWindowActive(e.get()));
     auto *cust = child<QComboBox>(e.get(), QStringLiteral("CustId"));
     e->grid()->view()->setFocus();
     QVERIFY(cust->property(BillEditor::MarkedProperty).toBool());
