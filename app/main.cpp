@@ -1,4 +1,5 @@
 #include "qtprompter.h"
+#include "safeapplication.h"
 #include "startup.h"
 #include "tmainfrm.h"
 #include <QApplication>
@@ -50,7 +51,7 @@
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    SafeApplication app(argc, argv);
     installPrompter(std::make_unique<QtPrompter>());
     Startup::registerShellWindows();
     REGISTER_MASTERDATA

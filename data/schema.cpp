@@ -1,6 +1,7 @@
 #include "schema.h"
 #include "clock.h"
 #include "passwords.h"
+#include <QRegularExpression>
 
 namespace Schema {
 
@@ -552,6 +553,79 @@ bool hasColumn(const QString &table, const QString &column)
 {
     const Table *t = findTable(table);
     return t && t->column(column);
+}
+
+QString maxMagnitude(const Column &c)
+{
+    auto nines = [](int whole, int decimals) {
+        QString s(qMax(whole, 1), u'9');
+        if (decimals > 0) s += u'.' + QString(decimals, u'9');
+        return s;
+    };
+    switch (c.kind) {
+    case Kind::Money: return nines(15, 4);
+    case Kind::Qty: return nines(7, 2);
+    case Kind::Decimal: return nines(c.width - c.decimals, c.decimals);
+    case Kind::Byte: return QStringLiteral("255");
+    case Kind::Small: return QStringLiteral("32767");
+    case Kind::Int: return QStringLiteral("2147483647");
+    default: return {};
+    }
+}
+
+QString fitError(const Table &t, const Column &c, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) return {};
+    const QString field = t.name + u'.' + c.name;
+    if (c.kind == Kind::Text) {
+        const qsizetype n = value.toString().size();
+        if (c.width > 0 && n > c.width)
+            return QStringLiteral("字段 %1 最多 %2 个字符，现有 %3 个！").arg(field).arg(c.width).arg(n);
+        return {};
+    }
+    const QString max = maxMagnitude(c);
+    if (max.isEmpty()) return {};
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::Bool: return {};
+    case QMetaType::Double:
+    case QMetaType::Float: text = QString::number(value.toDouble(), 'f', 6); break;
+    default: text = value.toString().trimmed(); break;
+    }
+    if (text.isEmpty()) return {};
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!number.match(text).hasMatch())
+        return QStringLiteral("字段 %1 的值 %2 不是有效的数值！").arg(field, text);
+    const qsizetype point = max.indexOf(u'.');
+    const int scale = point < 0 ? 0 : int(max.size() - point - 1);
+    // Rounded to the column's decimals, then compared with its largest value; too many digits for 64 bits is
+    // out of range as well.
+    const auto units = fixedpoint::parse(text, scale);
+    const std::int64_t limit = fixedpoint::parse(max, scale).value_or(INT64_MAX);
+    const bool outOfRange = !units || (*units < 0 ? -*units : *units) > limit
+                            || (c.kind == Kind::Byte && *units < 0);
+    if (outOfRange)
+        return QStringLiteral("字段 %1 的值 %2 超出范围（%3 至 %4）！")
+            .arg(field, text, c.kind == Kind::Byte ? QStringLiteral("0") : u'-' + max, max);
+    return {};
+}
+
+void requireFits(const Table &t, const QVariantMap &row)
+{
+    for (const Column &c : t.columns) {
+        const auto it = row.constFind(c.name);
+        if (it == row.constEnd()) continue;
+        const QString e = fitError(t, c, *it);
+        if (!e.isEmpty()) throw DbError(e);
+    }
+}
+
+QString fitText(const QString &table, const QString &column, const QString &text)
+{
+    const Table *t = findTable(table);
+    const Column *c = t ? t->column(column) : nullptr;
+    if (!c || c->kind != Kind::Text || c->width <= 0 || text.size() <= c->width) return text;
+    return text.left(c->width);
 }
 
 QString columnType(Backend backend, const Column &c)

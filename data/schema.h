@@ -48,6 +48,18 @@ const Table *findTable(const QString &name);
 // Case-insensitive; used to whitelist identifiers before they go into SQL text.
 bool hasColumn(const QString &table, const QString &column);
 
+// Limits a value must keep to be stored in a column, the same on both backends.
+// Largest magnitude of a numeric column as exact text ("9999999.99" for qty, "999999999999999.9999" for money),
+// "" for other kinds.
+QString maxMagnitude(const Column &column);
+// Why a value does not fit a column, naming the field ("" when it fits): text longer than the column, a number
+// out of the column's range or not a number at all. Null and empty values fit.
+QString fitError(const Table &table, const Column &column, const QVariant &value);
+// Throws DbError with fitError's message for the first value of row that does not fit its column.
+void requireFits(const Table &table, const QVariantMap &row);
+// Text cut to the column's width (unchanged for other kinds or unknown columns).
+QString fitText(const QString &table, const QString &column, const QString &text);
+
 // Column type as written in DDL for a backend ("varchar(20)", "numeric(19,4)", ...).
 QString columnType(Backend backend, const Column &column);
 // CREATE TABLE statements followed by their CREATE INDEX statements.

@@ -35,9 +35,20 @@ void columnsOf(const Schema::Table &t, const QVariantMap &values, QStringList *c
     }
 }
 
+// The data layer's check of every value before it is written, as a refusal the user is shown.
+void refuseUnfit(const Schema::Table &t, const QVariantMap &values)
+{
+    try {
+        Schema::requireFits(t, values);
+    } catch (const DbError &e) {
+        throw SaveRefused(e.message());
+    }
+}
+
 void insertRow(const QSqlDatabase &db, const QString &table, const QVariantMap &values)
 {
     const Schema::Table &t = tableOf(table);
+    refuseUnfit(t, values);
     QStringList cols;
     QVariantList params;
     columnsOf(t, values, &cols, &params);
@@ -46,6 +57,20 @@ void insertRow(const QSqlDatabase &db, const QString &table, const QVariantMap &
     for (qsizetype i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
     runSql(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t.name, cols.join(u','), marks.join(u',')),
            params);
+}
+
+// What the database stores when a column is left out of an INSERT.
+QVariant columnDefault(const Schema::Table &t, const QString &column)
+{
+    const Schema::Column *c = t.column(column);
+    if (!c) return {};
+    if (!c->defaultValue.isEmpty()) return bindColumnValue(t.name, c->name, c->defaultValue);
+    switch (c->kind) {
+    case Schema::Kind::Flag: return Dialect::flag(false);
+    case Schema::Kind::Money:
+    case Schema::Kind::Qty: return bindColumnValue(t.name, c->name, QStringLiteral("0"));
+    default: return bindColumnValue(t.name, c->name, QVariant());
+    }
 }
 
 } // namespace
@@ -95,6 +120,18 @@ int SideRows::dropInserts(const QString &table)
         [&](const Insert &i) { return i.table.compare(table, Qt::CaseInsensitive) == 0; }));
 }
 
+QString SideRows::drawId(const QString &table, const QString &kind)
+{
+    const QString placeholder = QStringLiteral("\x01%1#%2").arg(table).arg(freshIds.size() + 1);
+    freshIds.append({table, kind, placeholder});
+    return placeholder;
+}
+
+void SideRows::dropFreshIds(const QString &table)
+{
+    freshIds.removeIf([&](const FreshId &f) { return f.table.compare(table, Qt::CaseInsensitive) == 0; });
+}
+
 // ---- BillDocument ----
 
 BillDocument::BillDocument(BillDescriptor descriptor, std::shared_ptr<BillRules> rules, bool isReturnBill,
@@ -138,10 +175,34 @@ QVariantMap BillDocument::freshLine()
     return line;
 }
 
+namespace {
+QVariant fitted(const QString &table, const QString &column, const QVariant &v)
+{
+    if (v.typeId() != QMetaType::QString) return v;
+    const QString s = v.toString();
+    const QString cut = Schema::fitText(table, column, s);
+    return cut.size() == s.size() ? v : QVariant(cut);
+}
+
+// Sets a flag for the lifetime of the guard.
+struct FlagGuard {
+    bool &flag;
+    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+} // namespace
+
+void BillDocument::setValue(const QString &column, const QVariant &v)
+{
+    if (isReadOnly()) return;
+    m_master.insert(column, fitted(m_desc.masterTable, column, v));
+}
+
 void BillDocument::setLineValue(int i, const QString &column, const QVariant &v)
 {
+    if (isReadOnly() || i < 0 || i >= m_lines.size()) return;
     Line &l = m_lines[i];
-    l.values.insert(column, v);
+    l.values.insert(column, fitted(m_desc.detailTable, column, v));
     l.touched = true;
 }
 
@@ -153,7 +214,7 @@ int BillDocument::appendLine()
 
 void BillDocument::removeLine(int i)
 {
-    if (i >= 0 && i < m_lines.size()) m_lines.removeAt(i);
+    if (!isReadOnly() && i >= 0 && i < m_lines.size()) m_lines.removeAt(i);
 }
 
 void BillDocument::dropUntouchedLines()
@@ -163,6 +224,7 @@ void BillDocument::dropUntouchedLines()
 
 void BillDocument::newBill(const QDateTime &now)
 {
+    m_state = BillState::Open;
     m_openExisting = false;
     m_loadedId.clear();
     m_master.clear();
@@ -207,6 +269,9 @@ bool BillDocument::load(const QString &id)
     m_side.clear();
     m_openExisting = true;
     m_loadedId = billId();
+    m_storedConf = flag(kConfTag);
+    m_storedCanc = flag(kCancTag);
+    m_storedSettlement = m_rules->settlementState(*this);
     refreshState();
     return true;
 }
@@ -248,10 +313,19 @@ QString BillDocument::post()
     dropUntouchedLines();
     const Check c = checkLines();
     if (!c.ok()) return c.message;
+    const QVariantMap master = m_master;
+    const SideRows side = m_side;
     m_master.insert(kConfTag, true);
     m_master.insert(kConfMan, m_master.value(kOperater));
     m_master.insert(kConfDate, m_master.value(kMakeDate));
-    m_rules->addPostingRows(*this);
+    try {
+        FlagGuard g(m_inRules);
+        m_rules->addPostingRows(*this);
+    } catch (const FixedOverflow &) {
+        m_master = master;
+        m_side = side;
+        return AmountOverflow;
+    }
     m_state = BillState::Posted;
     return {};
 }
@@ -259,7 +333,11 @@ QString BillDocument::post()
 QString BillDocument::reverse()
 {
     if (!flag(kConfTag)) return {};
-    const QString refusal = m_rules->removePostingRows(*this);
+    QString refusal;
+    {
+        FlagGuard g(m_inRules);
+        refusal = m_rules->removePostingRows(*this);
+    }
     if (!refusal.isEmpty()) return refusal;
     m_master.insert(kConfTag, false);
     m_state = BillState::Reversed;
@@ -271,6 +349,25 @@ BillDocument::Check BillDocument::checkLines() const
     Check c;
     int line = -1;
     c.message = m_rules->checkLines(*this, &line);
+    if (c.message.isEmpty()) {
+        const Schema::Table &dt = tableOf(m_desc.detailTable);
+        for (int i = 0; i < m_lines.size() && c.message.isEmpty(); ++i) {
+            line = i;
+            for (const Schema::Column &col : dt.columns) {
+                c.message = Schema::fitError(dt, col, m_lines[i].values.value(col.name));
+                if (!c.message.isEmpty()) break;
+            }
+            // Calculated amounts (price × a large quantity) must fit as well.
+            for (const BillLineColumn &lc : m_desc.lineColumns) {
+                if (!c.message.isEmpty() || !lc.calculated) continue;
+                try {
+                    m_rules->calculated(*this, i, lc.field);
+                } catch (const FixedOverflow &) {
+                    c.message = QStringLiteral("第%1行%2").arg(i + 1).arg(AmountOverflow);
+                }
+            }
+        }
+    }
     if (!c.ok()) {
         c.field = Field::Line;
         c.line = line;
@@ -288,10 +385,66 @@ BillDocument::Check BillDocument::validate() const
     if (!m_desc.warehouseColumn.isEmpty() && text(m_desc.warehouseColumn).trimmed().isEmpty())
         return {m_desc.warehouseMessage, Field::Warehouse};
     if (m_lines.isEmpty()) return {m_desc.detailMessage, Field::Detail};
+    const QDate date = dateTimeOf(value(kMakeDate)).date();
+    if (date.isValid() && (date < firstDate() || date > lastDate())) return {DateOutOfRange, Field::Date};
     Check c;
     c.message = m_rules->checkBill(*this, &c.column);
     if (!c.ok()) c.field = Field::Column;
     return c;
+}
+
+namespace {
+// Replaces every value equal to `from` (trimmed text) in the side rows by `to`.
+void replaceValue(SideRows &side, const QString &from, const QString &to)
+{
+    auto swap = [&](QVariant &v) {
+        if (v.typeId() == QMetaType::QString && v.toString().trimmed() == from) v = to;
+    };
+    for (SideRows::Insert &i : side.inserts)
+        for (auto it = i.values.begin(); it != i.values.end(); ++it) swap(*it);
+    for (SideRows::Delete &d : side.deletes)
+        for (QVariant &p : d.params) swap(p);
+}
+} // namespace
+
+void BillDocument::checkStoredState(const QSqlDatabase &db)
+{
+    const QString lock = backendOf(db) == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+    QSqlQuery q = runSql(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?%5")
+                                 .arg(kConfTag, kCancTag, m_desc.masterTable, m_desc.keyColumn, lock),
+                         {m_loadedId});
+    if (!q.next()) throw SaveRefused(DeletedMeanwhile);
+    const bool conf = flagOf(q.value(0));
+    const bool canc = flagOf(q.value(1));
+    if (conf != m_storedConf) throw SaveRefused(conf ? PostedMeanwhile : ChangedMeanwhile);
+    if (canc != m_storedCanc) throw SaveRefused(canc ? VoidedMeanwhile : ChangedMeanwhile);
+    if (m_rules->settlementState(*this) != m_storedSettlement) throw SaveRefused(SettledMeanwhile);
+}
+
+void BillDocument::drawFreshIds(const QSqlDatabase &)
+{
+    // The bill's own internal id: another window of this station may have taken the one shown.
+    if (!m_openExisting) {
+        const QString old = billId().trimmed();
+        QString id = NewBillId(m_desc.masterTable, m_desc.kind(m_isReturn));
+        for (int tries = 0; ValueExists(m_desc.masterTable, m_desc.keyColumn, id); ++tries) {
+            if (tries >= 1000) throw SaveRefused(QStringLiteral("无法生成新的单据编号！"));
+            ConsumeBillId(m_desc.masterTable);
+            id = NewBillId(m_desc.masterTable, m_desc.kind(m_isReturn));
+        }
+        if (id != old) {
+            m_master.insert(m_desc.keyColumn, id);
+            for (Line &l : m_lines) l.values.insert(m_desc.keyColumn, id);
+            replaceValue(m_side, old, id);
+        }
+    }
+    // Ids of other bills written with this one, each drawn and consumed in turn.
+    for (const SideRows::FreshId &f : std::as_const(m_side.freshIds)) {
+        const QString id = NewBillId(f.table, f.kind);
+        replaceValue(m_side, f.placeholder, id);
+        ConsumeBillId(f.table);
+    }
+    m_side.freshIds.clear();
 }
 
 void BillDocument::save()
@@ -301,56 +454,78 @@ void BillDocument::save()
     const Schema::Table &dt = tableOf(m_desc.detailTable);
     m_master.insert(m_desc.numberColumn, text(m_desc.numberColumn).trimmed());
 
-    Transaction tx(db);
-    const QString refusal = m_rules->checkStored(*this, db);
-    if (!refusal.isEmpty()) throw BillRefused(refusal);
-    // Master row.
-    QStringList cols;
-    QVariantList params;
-    columnsOf(mt, m_master, &cols, &params);
-    if (!m_openExisting) {
-        insertRow(db, mt.name, m_master);
-    } else {
-        QStringList sets;
-        for (const QString &c : cols) sets << c + QStringLiteral(" = ?");
-        params << m_loadedId;
-        runSql(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(mt.name, sets.join(u','), m_desc.keyColumn),
-               params);
-        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(dt.name, m_desc.keyColumn), {m_loadedId});
-    }
+    // Ids are drawn on a copy: a failed save leaves the bill as the user had it.
+    const auto before = snapshot();
+    try {
+        Transaction tx(db);
+        if (m_openExisting) checkStoredState(db);
+        const QString refusal = m_rules->checkStored(*this, db);
+        if (!refusal.isEmpty()) throw BillRefused(refusal);
+        drawFreshIds(db);
+        refuseUnfit(mt, m_master);
+        for (const Line &l : std::as_const(m_lines)) refuseUnfit(dt, l.values);
 
-    // Lines: one prepared statement for all of them.
-    QStringList lineCols;
-    for (const Schema::Column &c : dt.columns) {
-        if (c.kind == Schema::Kind::Counter) continue;
-        if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); }))
-            lineCols << c.name;
-    }
-    if (!m_lines.isEmpty() && !lineCols.isEmpty()) {
-        QStringList marks;
-        for (qsizetype i = 0; i < lineCols.size(); ++i) marks << QStringLiteral("?");
-        QSqlQuery ins(db);
-        if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(dt.name, lineCols.join(u','), marks.join(u','))))
-            throw DbError(ins.lastError().text());
-        for (Line &l : m_lines) {
-            l.values.insert(m_desc.keyColumn, billId());
-            for (int i = 0; i < lineCols.size(); ++i)
-                ins.bindValue(i, bindColumnValue(dt.name, lineCols[i], l.values.value(lineCols[i])));
-            if (!ins.exec()) throw DbError(ins.lastError().text());
+        // Master row.
+        QStringList cols;
+        QVariantList params;
+        columnsOf(mt, m_master, &cols, &params);
+        if (!m_openExisting) {
+            insertRow(db, mt.name, m_master);
+        } else {
+            QStringList sets;
+            for (const QString &c : cols) sets << c + QStringLiteral(" = ?");
+            params << m_loadedId;
+            runSql(db,
+                   QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(mt.name, sets.join(u','), m_desc.keyColumn),
+                   params);
+            runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(dt.name, m_desc.keyColumn), {m_loadedId});
         }
-    }
 
-    // Side rows: removals first, so that a reversal followed by a new posting leaves one row.
-    for (const SideRows::Delete &d : m_side.deletes)
-        runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(d.table).name, d.where), d.params);
-    for (const SideRows::Insert &i : m_side.inserts) insertRow(db, i.table, i.values);
-    for (const QString &counter : m_side.counters) ConsumeBillId(counter);
-    if (!m_openExisting) ConsumeBillId(m_desc.masterTable);
-    tx.commit();
+        // Lines: one prepared statement for all of them. A column some line lacks is stored as the column's
+        // default on every such line, the same as when no line has it.
+        QStringList lineCols;
+        for (const Schema::Column &c : dt.columns) {
+            if (c.kind == Schema::Kind::Counter) continue;
+            if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); }))
+                lineCols << c.name;
+        }
+        if (!m_lines.isEmpty() && !lineCols.isEmpty()) {
+            QStringList marks;
+            for (qsizetype i = 0; i < lineCols.size(); ++i) marks << QStringLiteral("?");
+            QSqlQuery ins(db);
+            if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(dt.name, lineCols.join(u','), marks.join(u','))))
+                throw DbError(ins.lastError().text());
+            for (Line &l : m_lines) {
+                l.values.insert(m_desc.keyColumn, billId());
+                for (int i = 0; i < lineCols.size(); ++i) {
+                    const auto it = l.values.constFind(lineCols[i]);
+                    ins.bindValue(i, it != l.values.constEnd()
+                                         ? bindColumnValue(dt.name, lineCols[i], *it)
+                                         : columnDefault(dt, lineCols[i]));
+                }
+                if (!ins.exec()) throw DbError(ins.lastError().text());
+            }
+        }
+
+        // Side rows: removals first, so that a reversal followed by a new posting leaves one row.
+        for (const SideRows::Delete &d : m_side.deletes)
+            runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(d.table).name, d.where), d.params);
+        for (const SideRows::Insert &i : m_side.inserts) insertRow(db, i.table, i.values);
+        for (const QString &counter : m_side.counters) ConsumeBillId(counter);
+        if (!m_openExisting) ConsumeBillId(m_desc.masterTable);
+        const QString settlement = m_rules->settlementState(*this);
+        tx.commit();
+        m_storedSettlement = settlement;
+    } catch (...) {
+        restore(*before);
+        throw;
+    }
 
     m_openExisting = true;
     m_loadedId = billId();
+    m_storedConf = flag(kConfTag);
+    m_storedCanc = flag(kCancTag);
     m_side.clear();
     for (Line &l : m_lines) l.touched = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What a bill kind is made of (tables, keys, numbering, header fields, line columns) and the cached bill
 // that an editor works on: master row, lines and the side rows its posting writes, saved in one transaction.
+#include "db.h"
 #include "money.h"
 #include <QDateTime>
 #include <QList>
@@ -46,6 +47,13 @@ struct BillDescriptor {
     { return isReturn && !returnFunctionId.isEmpty() ? returnFunctionId : functionId; }
 };
 
+// A save refused for a reason the user can act on (the bill changed meanwhile, a value that does not fit
+// its column); the message says why. Nothing was written.
+class SaveRefused : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // Rows of other tables that a bill's posting adds or removes; sent with the bill in its transaction.
 struct SideRows {
     struct Insert {
@@ -60,12 +68,25 @@ struct SideRows {
     QList<Insert> inserts;
     QList<Delete> deletes;
     QStringList counters;     // bill counters (tables) consumed with the inserts
+    // Ids of other bills (e.g. a cash sale's receipt) drawn inside the save's transaction: values equal to the
+    // placeholder are replaced by NewBillId(table, kind) and that counter is consumed.
+    struct FreshId {
+        QString table;
+        QString kind;
+        QString placeholder;
+    };
+    QList<FreshId> freshIds;
 
-    bool isEmpty() const { return inserts.isEmpty() && deletes.isEmpty() && counters.isEmpty(); }
+    bool isEmpty() const
+    { return inserts.isEmpty() && deletes.isEmpty() && counters.isEmpty() && freshIds.isEmpty(); }
     int pendingInserts(const QString &table) const;
     // Drops the pending inserts of a table; returns how many.
     int dropInserts(const QString &table);
-    void clear() { inserts.clear(); deletes.clear(); counters.clear(); }
+    // A placeholder for an id of `table` drawn when the bill is saved (see freshIds).
+    QString drawId(const QString &table, const QString &kind);
+    // Drops the ids still to be drawn for a table.
+    void dropFreshIds(const QString &table);
+    void clear() { inserts.clear(); deletes.clear(); counters.clear(); freshIds.clear(); }
 };
 
 class BillDocument;
@@ -105,6 +126,9 @@ public:
     // Value of a calculated line field.
     virtual QVariant calculated(const BillDocument &, int line, const QString &field) const
     { Q_UNUSED(line); Q_UNUSED(field); return {}; }
+    // What other bills have done to this one in the database (e.g. receipts against it), read inside a save's
+    // transaction; a save is refused when it differs from what it was when the bill was loaded.
+    virtual QString settlementState(const BillDocument &) const { return {}; }
 };
 
 // The cached bill. Every change stays here until save() sends it in one transaction.
@@ -114,7 +138,19 @@ public:
         QVariantMap values;   // stored detail columns
         bool touched = false; // an appended line the user has not touched is dropped at save
     };
-    enum class Field { None, Number, Party, Warehouse, Detail, Line, Column };
+    enum class Field { None, Number, Party, Warehouse, Detail, Line, Column, Date };
+
+    // Refusals of a save whose bill changed in the database since it was loaded.
+    static inline const QString DeletedMeanwhile = QStringLiteral("此单已被删除，不能保存！");
+    static inline const QString PostedMeanwhile = QStringLiteral("此单已被过帐，不能保存！");
+    static inline const QString VoidedMeanwhile = QStringLiteral("此单已被作废，不能保存！");
+    static inline const QString SettledMeanwhile = QStringLiteral("此单已有收付款，不能保存！");
+    static inline const QString ChangedMeanwhile = QStringLiteral("此单已被他人修改，请重新打开！");
+    static inline const QString DateOutOfRange = QStringLiteral("单据日期必须在2000-01-01至2099-12-31之间！");
+    static inline const QString AmountOverflow = QStringLiteral("金额超出范围！");
+    // Bill dates the editors and the save accept.
+    static QDate firstDate() { return {2000, 1, 1}; }
+    static QDate lastDate() { return {2099, 12, 31}; }
     struct Check {
         QString message;      // "" when passed
         Field field = Field::None;
@@ -135,10 +171,12 @@ public:
     bool openExisting() const { return m_openExisting; }
     int lineCounter() const { return m_lineCounter; }
     BillState state() const { return m_state; }
+    // A posted bill: its header and lines stay as they are until it is reversed.
+    bool isReadOnly() const { return m_state == BillState::Posted && !m_inRules; }
 
-    // Master row.
+    // Master row. Text is cut to its column's width; ignored while the bill is read-only.
     QVariant value(const QString &column) const { return m_master.value(column); }
-    void setValue(const QString &column, const QVariant &v) { m_master.insert(column, v); }
+    void setValue(const QString &column, const QVariant &v);
     QString text(const QString &column) const { return m_master.value(column).toString(); }
     bool flag(const QString &column) const { return m_master.value(column).toBool(); }
     QString billId() const { return text(m_desc.keyColumn); }
@@ -173,12 +211,16 @@ public:
     QString post();
     // "" on success, else the refusal.
     QString reverse();
-    // Line checks of every line.
+    // Line checks of every line: the rules' checks, then values that do not fit their columns and amounts
+    // that overflow.
     Check checkLines() const;
     // The bill-level checks, in order; ValueExists for the number of a new bill.
     Check validate() const;
     // Sends master, lines and side rows in one transaction and consumes the counters; throws DbError (or
     // BillRefused from the rules' stored-state check) and leaves the database as it was on failure. After success the bill is an existing, clean one.
+    // Inside the transaction: a new bill's internal id is drawn afresh; an existing bill's stored flags and
+    // settlement are read again and the save is refused (SaveRefused) when they changed since it was loaded;
+    // every value is checked against its column (SaveRefused naming the field).
     void save();
 
     // Copy of the whole cached state, to put back after a failed save.
@@ -191,6 +233,8 @@ public:
 
 private:
     QVariantMap freshLine();
+    void checkStoredState(const QSqlDatabase &db);
+    void drawFreshIds(const QSqlDatabase &db);
 
     BillDescriptor m_desc;
     std::shared_ptr<BillRules> m_rules;
@@ -203,6 +247,11 @@ private:
     QList<Line> m_lines;
     SideRows m_side;
     QString m_loadedId;       // id of the bill in the database (existing bills)
+    // The stored state when the bill was loaded or last saved, checked again inside the next save.
+    bool m_storedConf = false;
+    bool m_storedCanc = false;
+    QString m_storedSettlement;
+    bool m_inRules = false;   // posting or reversal rules are writing the bill
 };
 
 struct BillDocument::Snapshot {

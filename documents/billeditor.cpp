@@ -1,12 +1,16 @@
 #include "billeditor.h"
 #include "clock.h"
 #include "datagrid.h"
+#include "fieldlimits.h"
 #include "db.h"
 #include "prompter.h"
 #include "session.h"
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QHash>
 #include <QHBoxLayout>
@@ -64,6 +68,11 @@ void BillEditor::setPrintHandler(const QString &masterTable, PrintHandler handle
     else printHandlers().remove(masterTable.toLower());
 }
 
+bool BillEditor::hasPrintHandler(const QString &masterTable)
+{
+    return printHandlers().contains(masterTable.toLower());
+}
+
 void BillEditor::printBill()
 {
     const PrintHandler h = printHandlers().value(m_doc->descriptor().masterTable.toLower());
@@ -76,6 +85,63 @@ void BillEditor::watchNumberField(QWidget *w)
     w->setProperty("numberField", true);
     w->installEventFilter(this);
 }
+
+namespace {
+// Colours a field through its palette. Its style sheet is never touched: replacing a style sheet while the
+// field's popup is opening destroys the popup under the open call.
+void paintField(QWidget *w, const QColor &colour)
+{
+    if (!colour.isValid()) {
+        w->setPalette(QPalette());
+        return;
+    }
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+// Every widget placed in a layout, nested layouts included.
+void collectWidgets(QLayout *layout, QList<QWidget *> *out)
+{
+    if (!layout) return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget()) *out << w;
+        else collectWidgets(item->layout(), out);
+    }
+}
+
+// Disabled for a posted bill (a widget or an action); only what this turned off is turned on again.
+template <class T>
+void lockEnabled(T *o, bool locked)
+{
+    if (locked && o->isEnabled()) {
+        o->setEnabled(false);
+        o->setProperty("lockedByState", true);
+    } else if (!locked && o->property("lockedByState").toBool()) {
+        o->setEnabled(true);
+        o->setProperty("lockedByState", false);
+    }
+}
+
+// Read-only for a posted bill; only what this turned off is turned on again.
+void lockField(QWidget *w, bool locked)
+{
+    if (qobject_cast<QLabel *>(w)) return;
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (locked && !e->isReadOnly()) {
+            e->setReadOnly(true);
+            e->setProperty("lockedByState", true);
+        } else if (!locked && e->property("lockedByState").toBool()) {
+            e->setReadOnly(false);
+            e->setProperty("lockedByState", false);
+        }
+        return;
+    }
+    lockEnabled(w, locked);
+}
+} // namespace
 
 BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent)
     : TFrm(parent),
@@ -96,8 +162,8 @@ BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRul
     top->addStretch();
     top->addWidget(m_title);
     top->addStretch();
+    // The stamp lies over the header without taking room in it (placeStamp).
     m_stamp = new BillStamp(this);
-    top->addWidget(m_stamp);
     left->addLayout(top);
 
     m_headerLayout = new QGridLayout;
@@ -109,6 +175,7 @@ BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRul
     m_store = std::make_unique<DocumentLineStore<BillDocument>>(*m_doc);
     m_lines = new BillLineModel(descriptor.lineColumns, this);
     m_lines->setObjectName(QStringLiteral("linesModel"));
+    m_lines->setDetailTable(descriptor.detailTable);
     m_lines->setStore(m_store.get());
     m_lines->setCalculator([this](int line, const QString &field, const ProductInfo &) {
         return m_doc->rules().calculated(*m_doc, line, field);
@@ -143,6 +210,42 @@ BillEditor::BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRul
     ShowBillState(BillState::Open);
 }
 
+void BillEditor::placeStamp()
+{
+    // Top right of the header area, over whatever lies there.
+    QRect area = m_headerLayout->geometry();
+    if (!area.isValid()) area = QRect(0, 0, width() - 120, height());
+    const int x = qMax(0, area.right() - m_stamp->width());
+    const int y = qMax(0, m_title->geometry().top());
+    m_stamp->move(x, y);
+    m_stamp->raise();
+}
+
+void BillEditor::resizeEvent(QResizeEvent *event)
+{
+    TFrm::resizeEvent(event);
+    placeStamp();
+}
+
+void BillEditor::applyReadOnly()
+{
+    const bool locked = m_doc->isReadOnly();
+    m_grid->setReadOnly(locked);
+    QList<QWidget *> fields;
+    collectWidgets(m_headerLayout, &fields);
+    collectWidgets(m_bottom, &fields);
+    for (QWidget *w : std::as_const(fields)) lockField(w, locked);
+    for (QAction *a : m_toolStrip->actions()) {
+        if (a->property(EditsLinesProperty).toBool()) lockEnabled(a, locked);
+    }
+}
+
+void BillEditor::applyFieldLimits()
+{
+    FieldLimits::capToColumns(this, m_doc->descriptor().masterTable);
+    FieldLimits::limitDates(this, BillDocument::firstDate(), BillDocument::lastDate());
+}
+
 BillEditor::~BillEditor()
 {
     // The grid and the model outlive the members they read: detach them first.
@@ -159,9 +262,16 @@ void BillEditor::warn(const QString &text)
 void BillEditor::showEvent(QShowEvent *event)
 {
     TFrm::showEvent(event);
-    if (m_started) return;
-    m_started = true;
-    if (!m_openExisting) NewBill();
+    m_print->setEnabled(hasPrintHandler(m_doc->descriptor().masterTable));
+    placeStamp();
+    if (m_sized) return;
+    m_sized = true;
+    applyFieldLimits();
+    if (!m_started) {
+        m_started = true;
+        if (!m_openExisting) NewBill();
+    }
+    m_grid->widenWindowToColumns();
 }
 
 void BillEditor::refreshAll()
@@ -243,6 +353,8 @@ void BillEditor::ShowBillState(BillState state)
         m_stamp->setText({});
         break;
     }
+    placeStamp();
+    applyReadOnly();
 }
 
 void BillEditor::VoidBill()
@@ -291,6 +403,8 @@ bool BillEditor::PostBill()
         refusal = m_doc->post();
     } catch (const DbError &e) {
         refusal = e.message();
+    } catch (const std::exception &e) {
+        refusal = QString::fromLocal8Bit(e.what());
     }
     m_lines->reload();
     if (!refusal.isEmpty()) {
@@ -311,6 +425,8 @@ bool BillEditor::ReverseBill()
         refusal = m_doc->reverse();
     } catch (const DbError &e) {
         refusal = e.message();
+    } catch (const std::exception &e) {
+        refusal = QString::fromLocal8Bit(e.what());
     }
     if (!refusal.isEmpty()) {
         warn(refusal);
@@ -330,11 +446,14 @@ bool BillEditor::ValidateBill()
     }
     if (c.ok()) return true;
     warn(c.message);
+    QWidget *w = fieldWidget(c.field);
+    // The bill date editor is named after its column in every bill window.
+    if (!w && c.field == BillDocument::Field::Date) w = findChild<QWidget *>(QStringLiteral("MakeDate"));
     if (c.field == BillDocument::Field::Detail) {
         m_grid->view()->setFocus();
     } else if (c.field == BillDocument::Field::Column) {
-        if (QWidget *w = columnWidget(c.column)) w->setFocus();
-    } else if (QWidget *w = fieldWidget(c.field)) {
+        if (QWidget *cw = columnWidget(c.column)) cw->setFocus();
+    } else if (w) {
         if (c.field == BillDocument::Field::Party || c.field == BillDocument::Field::Warehouse) markField(w);
         w->setFocus();
     }
@@ -353,6 +472,8 @@ bool BillEditor::SaveBill()
         lines = m_doc->checkLines();
     } catch (const DbError &e) {
         lines = {e.message(), BillDocument::Field::Line, -1};
+    } catch (const std::exception &e) {
+        lines = {QString::fromLocal8Bit(e.what()), BillDocument::Field::Line, -1};
     }
     if (!lines.ok()) {
         showLineRefusal(lines);
@@ -375,6 +496,13 @@ bool BillEditor::SaveBill()
         refreshAll();
         ShowBillState(m_doc->state());
         warn(e.message());
+        return false;
+    } catch (const SaveRefused &e) {
+        // The user's edits stay: the window goes back to the bill as it was before this save.
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Warning);
+        m_doc->restore(*before);
+        refreshAll();
+        ShowBillState(m_doc->state());
         return false;
     } catch (const std::exception &e) {
         qWarning("bill save failed: %s", e.what());
@@ -418,17 +546,17 @@ void BillEditor::deleteCurrentLine()
 void BillEditor::markField(QWidget *w)
 {
     if (!w) return;
-    w->setStyleSheet(QStringLiteral("background-color: yellow;"));
-    w->setProperty("markedYellow", true);
+    w->setProperty(MarkedProperty, true);
+    paintField(w, Qt::yellow);
     w->installEventFilter(this);
 }
 
 void BillEditor::clearMark(QWidget *w)
 {
-    if (!w || !w->property("markedYellow").toBool()) return;
-    w->setStyleSheet(QString());
-    w->setProperty("markedYellow", false);
-    w->removeEventFilter(this);
+    if (!w || !w->property(MarkedProperty).toBool()) return;
+    w->setProperty(MarkedProperty, false);
+    paintField(w, {});
+    if (!w->property("numberField").toBool()) w->removeEventFilter(this);
 }
 
 bool BillEditor::eventFilter(QObject *watched, QEvent *event)
@@ -436,9 +564,10 @@ bool BillEditor::eventFilter(QObject *watched, QEvent *event)
     auto *w = qobject_cast<QWidget *>(watched);
     if (w && w->property("numberField").toBool()
         && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        w->setStyleSheet(event->type() == QEvent::FocusIn ? QStringLiteral("background-color: aqua;")
-                                                          : QStringLiteral("background-color: white;"));
-    else if (w && event->type() == QEvent::FocusOut)
+        paintField(w, event->type() == QEvent::FocusIn ? QColor(Qt::cyan) : QColor(Qt::white));
+    // A popup taking the focus is not leaving the field.
+    else if (w && event->type() == QEvent::FocusOut
+             && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         clearMark(w);
     return TFrm::eventFilter(watched, event);
 }

@@ -40,6 +40,12 @@ public:
     // Printing of a bill kind (by master table), registered by whoever provides it.
     using PrintHandler = std::function<void(BillEditor &)>;
     static void setPrintHandler(const QString &masterTable, PrintHandler handler);
+    // "打印(&P)" is enabled only when the bill kind has a print handler.
+    static bool hasPrintHandler(const QString &masterTable);
+    // Property of a yellow-marked field.
+    static constexpr const char *MarkedProperty = "markedYellow";
+    // Property of a tool-strip action that changes the lines (disabled while the bill is posted).
+    static constexpr const char *EditsLinesProperty = "editsLines";
 
     // Copies the process-wide hand-over flags (IsReturnBill, IsCashSale); they are not read again.
     BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent = nullptr);
@@ -72,6 +78,9 @@ public:
     BillLineGrid *grid() const { return m_grid; }
     BillLineModel *linesModel() const { return m_lines; }
     BillStamp *stamp() const { return m_stamp; }
+    // Caps the header fields named after master columns at their width and every date editor at the bill
+    // date range (run when the window is first shown).
+    void applyFieldLimits();
     // Appends a line and makes it current; returns its index.
     int addLine();
     void deleteCurrentLine();
@@ -105,6 +114,7 @@ protected:
     void clearMark(QWidget *w);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
     void refreshAll();
 
@@ -112,10 +122,14 @@ private:
     void warn(const QString &text);
     void commitOpenCell();
     void showLineRefusal(const BillDocument::Check &c);
+    void placeStamp();
+    // Header, lines and line-changing tools follow the bill's read-only state.
+    void applyReadOnly();
 
     std::unique_ptr<BillDocument> m_doc;
     bool m_openExisting = false;
     bool m_started = false;
+    bool m_sized = false;
     std::unique_ptr<DocumentLineStore<BillDocument>> m_store;
     BillLineModel *m_lines = nullptr;
     BillLineGrid *m_grid = nullptr;

@@ -1,5 +1,6 @@
 #include "billlines.h"
 #include "prompter.h"
+#include "schema.h"
 #include "session.h"
 #include "tfrm.h"
 #include "tfrmfind.h"
@@ -48,6 +49,12 @@ public:
         editor->setProperty(enterwalk::KeepEnterProperty, true);
         const int line = m_grid->sourceRow(index.row());
         const QString field = m_grid->lineModel()->fieldOf(m_grid->proxy()->mapToSource(index).column());
+        // Text stops at the column's width.
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            const Schema::Table *t = Schema::findTable(m_grid->lineModel()->detailTable());
+            const Schema::Column *c = t ? t->column(field) : nullptr;
+            if (c && c->kind == Schema::Kind::Text && c->width > 0) edit->setMaxLength(c->width);
+        }
         if (auto *edit = qobject_cast<QLineEdit *>(editor);
             edit && field.compare(BillLineModel::CodeField, Qt::CaseInsensitive) == 0) {
             edit->setObjectName(QStringLiteral("edtProdCode"));
@@ -124,15 +131,38 @@ BillLineGrid::BillLineGrid(BillLineModel *model, QWidget *parent) : DataGrid(par
 
     setupFooter();
     connect(model, &QAbstractItemModel::modelReset, this, &BillLineGrid::setupFooter);
+    // A refused value is told once the cell editor has closed (never from inside its commit).
+    connect(model, &BillLineModel::valueRefused, this, [](int, const QString &, const QString &message) {
+        prompter().inform(message, session().BoxCaption, Prompter::Icon::Warning);
+    }, Qt::QueuedConnection);
+}
+
+void BillLineGrid::setReadOnly(bool readOnly)
+{
+    static_cast<LineDelegate *>(view()->itemDelegate())->commitOpenEditor();
+    m_model->setReadOnly(readOnly);
+    for (QAction *a : {m_append, m_delete, m_import}) a->setEnabled(!readOnly);
+}
+
+bool BillLineGrid::isReadOnly() const
+{
+    return m_model->isReadOnly();
 }
 
 void BillLineGrid::setupFooter()
 {
     clearFooters();
     const auto &cols = m_model->columns();
+    const Schema::Table *t = Schema::findTable(m_model->detailTable());
     for (int c = 0; c < cols.size(); ++c) {
-        if (!cols.at(c).format.isEmpty()) setColumnFormat(c, cols.at(c).format);
-        if (cols.at(c).footerSum) setFooterSum(c, cols.at(c).format);
+        QString format = cols.at(c).format;
+        // A quantity column without a format shows its two decimals, in the cells and the footer alike.
+        const Schema::Column *sc = t ? t->column(cols.at(c).field) : nullptr;
+        const bool qty = sc ? sc->kind == Schema::Kind::Qty
+                            : cols.at(c).field.compare(BillLineModel::QuantityField, Qt::CaseInsensitive) == 0;
+        if (format.isEmpty() && qty) format = QStringLiteral("0.00");
+        if (!format.isEmpty()) setColumnFormat(c, format);
+        if (cols.at(c).footerSum) setFooterSum(c, format);
     }
     if (!cols.isEmpty() && !cols.first().footerSum) setFooterText(0, TotalText);
 }
@@ -173,6 +203,7 @@ bool BillLineGrid::postLine()
 
 bool BillLineGrid::appendLine()
 {
+    if (isReadOnly()) return false;
     static_cast<LineDelegate *>(view()->itemDelegate())->commitOpenEditor();
     const int line = currentLine();
     // An appended line nobody filled is reused rather than stored.
@@ -199,7 +230,7 @@ void BillLineGrid::deleteCurrentLine()
 
 bool BillLineGrid::lookUpProduct(int line)
 {
-    if (line < 0 || line >= m_model->lineCount()) return false;
+    if (isReadOnly() || line < 0 || line >= m_model->lineCount()) return false;
     const QString code = TFrmFind::lookUpProduct(this);
     if (code.isEmpty()) return false;
     m_model->enterProduct(line, code, BillLines::EntryPath::LookUp);
@@ -210,12 +241,14 @@ bool BillLineGrid::lookUpProduct(int line)
 
 int BillLineGrid::importFromExcel()
 {
+    if (isReadOnly()) return 0;
     static_cast<LineDelegate *>(view()->itemDelegate())->commitOpenEditor();
     return LineImport::ImportDetailsFromExcel(*m_model, window());
 }
 
 int BillLineGrid::importFromCollector()
 {
+    if (isReadOnly()) return 0;
     static_cast<LineDelegate *>(view()->itemDelegate())->commitOpenEditor();
     return LineImport::ImportDetailsFromCollector(*m_model, m_collectorFormat, window());
 }

@@ -33,6 +33,10 @@ public:
     // Called when the focus enters the grid; returning false keeps it out (the host moves it elsewhere).
     void setEnterGuard(std::function<bool()> guard) { m_enterGuard = std::move(guard); }
 
+    // A posted bill's grid: no typing, appending, deleting or importing.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+
     // Current line (model row) and column; -1 when none.
     int currentLine() const;
     int currentColumn() const;

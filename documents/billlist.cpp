@@ -204,7 +204,7 @@ QVariant BillListModel::data(const QModelIndex &index, int role) const
     const Col &c = m_cols[index.column()];
     switch (c.kind) {
     case BillListColumn::Kind::Flag:
-        if (role == Qt::CheckStateRole) return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        // One mark: "√" for a set flag, no check box beside it.
         if (role == Qt::EditRole) return v;
         if (role == Qt::DisplayRole) return v.toBool() ? QStringLiteral("√") : QString();
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
@@ -284,6 +284,14 @@ BillList::BillList(const BillListSpec &listDef, BillListMode mode, QWidget *pare
     reload();
 }
 
+void BillList::showEvent(QShowEvent *event)
+{
+    TFrm::showEvent(event);
+    if (m_sized) return;
+    m_sized = true;
+    m_grid->widenWindowToColumns();
+}
+
 QString BillList::functionId() const
 {
     return BillLists::functionIdForCaption(m_spec, windowTitle());
@@ -315,6 +323,9 @@ void BillList::reload()
     } catch (const DbError &e) {
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
     }
+    // Every column as wide as its widest entry, so a whole bill number shows.
+    m_grid->view()->resizeColumnsToContents();
+    if (isVisible()) m_grid->widenWindowToColumns();
     if (!current.isEmpty() && selectBill(current)) return;
     if (m_grid->rowCount() > 0) {
         QAbstractItemModel *shown = m_grid->view()->model();

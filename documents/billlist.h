@@ -136,6 +136,9 @@ public:
     // Reopens the list with a filter (empty: every bill of the variant).
     void setFilter(const BillFilter &filter);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *openEditor(const QString &billId);
     void reload();
@@ -145,4 +148,5 @@ private:
     BillFilter m_filter;
     BillListModel *m_model;
     DataGrid *m_grid;
+    bool m_sized = false;
 };

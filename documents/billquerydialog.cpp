@@ -1,6 +1,8 @@
 #include "billquerydialog.h"
 #include "clock.h"
+#include "billdescriptor.h"
 #include "db.h"
+#include "fieldlimits.h"
 #include "prompter.h"
 #include "tdm.h"
 #include <QComboBox>
@@ -123,6 +125,7 @@ BillQueryDialog::BillQueryDialog(const BillQuerySpec &listDef, bool returnMode, 
     grid->addWidget(m_from, row, 1);
     grid->addWidget(new QLabel(QStringLiteral("至"), box), row, 2);
     grid->addWidget(m_to, row, 3);
+    FieldLimits::limitDates(this, BillDocument::firstDate(), BillDocument::lastDate());
 
     auto *ok = new QPushButton(OkText, this);
     ok->setObjectName(QStringLiteral("OkButton"));

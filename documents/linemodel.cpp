@@ -1,5 +1,8 @@
 #include "linemodel.h"
+#include "datagrid.h"
 #include "db.h"
+#include "schema.h"
+#include <QRegularExpression>
 #include "tdm.h"
 #include <QSqlQuery>
 
@@ -194,13 +197,14 @@ QVariant BillLineModel::lineValue(int line, const QString &field) const
 
 void BillLineModel::setLineValue(int line, const QString &field, const QVariant &value)
 {
-    if (line < 0 || line >= lineCount()) return;
+    if (m_readOnly || line < 0 || line >= lineCount()) return;
     m_store->setValue(line, field, value);
     lineChanged(line);
 }
 
 int BillLineModel::appendLine()
 {
+    if (m_readOnly) return -1;
     const int n = lineCount();
     beginInsertRows({}, n, n);
     const int line = m_store->append();
@@ -210,7 +214,7 @@ int BillLineModel::appendLine()
 
 void BillLineModel::removeLine(int line)
 {
-    if (line < 0 || line >= lineCount()) return;
+    if (m_readOnly || line < 0 || line >= lineCount()) return;
     beginRemoveRows({}, line, line);
     m_store->remove(line);
     endRemoveRows();
@@ -243,7 +247,7 @@ std::optional<ProductInfo> BillLineModel::product(int line) const
 std::optional<ProductInfo> BillLineModel::enterProduct(int line, const QString &code, EntryPath path,
                                                        std::optional<Money> price)
 {
-    if (line < 0 || line >= lineCount()) return std::nullopt;
+    if (m_readOnly || line < 0 || line >= lineCount()) return std::nullopt;
     const QString c = code.trimmed();
     m_products.remove(c.toLower());
     auto p = lookUp(c);
@@ -259,7 +263,7 @@ std::optional<ProductInfo> BillLineModel::enterProduct(int line, const QString &
 
 void BillLineModel::enterProduct(int line, const ProductInfo &product, EntryPath path, std::optional<Money> price)
 {
-    if (line < 0 || line >= lineCount()) return;
+    if (m_readOnly || line < 0 || line >= lineCount()) return;
     m_products.insert(product.editProdId.toLower(), product);
     m_store->setValue(line, CodeField, product.editProdId);
     m_store->setValue(line, ProdIdField, m_internalProdId ? product.prodId : product.editProdId);
@@ -351,7 +355,12 @@ QVariant BillLineModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return displayValue(index.row(), c);
+        // An amount too large for money must not escape a paint.
+        try {
+            return displayValue(index.row(), c);
+        } catch (const FixedOverflow &) {
+            return datagrid::OverflowText;
+        }
     case Qt::TextAlignmentRole:
         if (kindOf(c.field) != FieldKind::Text) return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
@@ -362,7 +371,7 @@ QVariant BillLineModel::data(const QModelIndex &index, int role) const
 
 bool BillLineModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= lineCount()) return false;
+    if (m_readOnly || role != Qt::EditRole || !index.isValid() || index.row() >= lineCount()) return false;
     const BillLineColumn &c = m_columns.at(index.column());
     if (c.calculated) return false;
     const int line = index.row();
@@ -378,33 +387,71 @@ bool BillLineModel::setData(const QModelIndex &index, const QVariant &value, int
         enterProduct(line, text, EntryPath::Typed);
         return true;
     }
-    switch (kindOf(c.field)) {
-    case FieldKind::Qty: {
-        if (text.isEmpty()) { setLineValue(line, c.field, Quantity().toString()); return true; }
-        auto q = Quantity::parse(text);
-        if (!q) return false;
-        setLineValue(line, c.field, q->toString());
-        return true;
-    }
-    case FieldKind::Money: {
-        if (text.isEmpty()) { setLineValue(line, c.field, Money().toString()); return true; }
-        auto m = Money::parse(text);
-        if (!m) return false;
-        setLineValue(line, c.field, m->toString());
-        return true;
-    }
-    case FieldKind::Text:
-        setLineValue(line, c.field, text);
-        return true;
-    }
+    QString why;
+    const std::optional<QString> v = typedValue(c, text, &why);
+    if (!v) return refuse(line, c.field, why);
+    m_lastRefusal.clear();
+    setLineValue(line, c.field, *v);
+    return true;
+}
+
+QString BillLineModel::outOfRangeText(const QString &caption, const QString &max)
+{
+    return QStringLiteral("%1超出范围！只能输入 -%2 至 %2 之间的数。").arg(caption, max);
+}
+
+bool BillLineModel::refuse(int line, const QString &field, const QString &message)
+{
+    m_lastRefusal = message;
+    emit valueRefused(line, field, message);
     return false;
+}
+
+std::optional<QString> BillLineModel::typedValue(const BillLineColumn &c, const QString &text, QString *why) const
+{
+    const Schema::Table *t = m_detailTable.isEmpty() ? nullptr : Schema::findTable(m_detailTable);
+    const Schema::Column *col = t ? t->column(c.field) : nullptr;
+    FieldKind kind = kindOf(c.field);
+    if (col) {
+        switch (col->kind) {
+        case Schema::Kind::Qty: kind = FieldKind::Qty; break;
+        case Schema::Kind::Money: kind = FieldKind::Money; break;
+        case Schema::Kind::Text: kind = FieldKind::Text; break;
+        default: break;
+        }
+    }
+    if (kind == FieldKind::Text) {
+        // Cut to the column's width (the cell editor stops typing there already).
+        return col && col->width > 0 ? text.left(col->width) : text;
+    }
+    if (text.isEmpty()) return kind == FieldKind::Qty ? Quantity().toString() : Money().toString();
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (!number.match(text).hasMatch()) {
+        *why = c.caption + NotANumberText;
+        return std::nullopt;
+    }
+    const Schema::Column fallback{c.field, kind == FieldKind::Qty ? Schema::Kind::Qty : Schema::Kind::Money};
+    const Schema::Column &range = col ? *col : fallback;
+    const Schema::Table none{m_detailTable.isEmpty() ? QStringLiteral("-") : m_detailTable, {}, {}, {}, {}};
+    const bool fits = Schema::fitError(t ? *t : none, range, text).isEmpty();
+    std::optional<QString> value;
+    if (fits) {
+        if (kind == FieldKind::Qty) {
+            if (auto q = Quantity::parse(text)) value = q->toString();
+        } else if (auto m = Money::parse(text)) {
+            value = m->toString();
+        }
+    }
+    if (!value) *why = outOfRangeText(c.caption, Schema::maxMagnitude(range));
+    return value;
 }
 
 Qt::ItemFlags BillLineModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (index.column() < m_columns.size() && !m_columns.at(index.column()).calculated) f |= Qt::ItemIsEditable;
+    if (!m_readOnly && index.column() < m_columns.size() && !m_columns.at(index.column()).calculated)
+        f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -155,6 +155,19 @@ public:
     void setDatabase(const QSqlDatabase &db) { m_db = db; }
     QSqlDatabase database() const;
 
+    // The detail table whose columns give each stored field its width and range (default: none, the field
+    // name decides whether it is a quantity, money or text).
+    void setDetailTable(const QString &table) { m_detailTable = table; }
+    QString detailTable() const { return m_detailTable; }
+    // Posted bills: nothing can be typed, appended or removed.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+    // Why the last typed value was refused ("" after an accepted one).
+    QString lastRefusal() const { return m_lastRefusal; }
+    // Messages of a typed value that is refused.
+    static inline const QString NotANumberText = QStringLiteral("请输入数字！");
+    static QString outOfRangeText(const QString &caption, const QString &max);
+
     void setPriceSide(BillLines::PriceSide side) { m_side = side; }
     BillLines::PriceSide priceSide() const { return m_side; }
     void setCalculator(Calculator c) { m_calc = std::move(c); }
@@ -213,9 +226,14 @@ public:
 signals:
     // A product was entered into a line (after the price was set); the bill may add its own values.
     void productEntered(int line, const QString &code, BillLines::EntryPath path);
+    // A typed value was refused (letters in a number, a number out of the column's range); the line keeps its value.
+    void valueRefused(int line, const QString &field, const QString &message);
 
 private:
     QVariant displayValue(int line, const BillLineColumn &c) const;
+    // Checks and normalises a typed value of a stored field; nullopt (message in *why) when refused.
+    std::optional<QString> typedValue(const BillLineColumn &c, const QString &text, QString *why) const;
+    bool refuse(int line, const QString &field, const QString &message);
     void lineChanged(int line);
     std::optional<ProductInfo> lookUp(const QString &code) const;
 
@@ -227,6 +245,9 @@ private:
     QString m_priceField = PriceField;
     bool m_internalProdId = false;
     bool m_productLines = true;
+    bool m_readOnly = false;
+    QString m_detailTable;
+    QString m_lastRefusal;
     Calculator m_calc;
     Pricer m_pricer;
     mutable QHash<QString, std::optional<ProductInfo>> m_products;

@@ -342,7 +342,8 @@ void Rules::addPostingRows(BillDocument &doc)
     }
 
     if (doc.isCashSale()) {
-        const QString payId = NewBillId(kPayMent, QStringLiteral("I"));
+        // The receipt's id is drawn when the bill is saved.
+        const QString payId = side.drawId(kPayMent, QStringLiteral("I"));
         side.inserts.append({kPayMent,
                              {{QStringLiteral("PayId"), payId},
                               {QStringLiteral("EditPayId"), payId},
@@ -363,7 +364,6 @@ void Rules::addPostingRows(BillDocument &doc)
                               {QStringLiteral("RelaId"), custId},
                               {QStringLiteral("TotAmt"), disc.toString()},
                               {QStringLiteral("PayAmt"), disc.toString()}}});
-        side.counters << kPayMent;
     }
 }
 
@@ -375,9 +375,21 @@ QString Rules::removePostingRows(BillDocument &doc)
     if (refusal.isEmpty() && postedHere) {
         // A cash sale posted in this window takes its automatic receipt back too.
         side.dropInserts(kPayMent);
-        side.counters.removeAll(kPayMent);
+        side.dropFreshIds(kPayMent);
     }
     return refusal;
+}
+
+QString Rules::settlementState(const BillDocument &doc) const
+{
+    // Receipts that refer to the bill.
+    QSqlQuery q = runSql(dm().Cnn(),
+                         QStringLiteral("SELECT COUNT(*), %1 FROM PayMentDetail WHERE BillId = ? "
+                                        "AND COALESCE(RTRIM(PayId), '') <> ''")
+                             .arg(Dialect::sum(dm().Cnn(), QStringLiteral("PayAmt"))),
+                         {doc.billId()});
+    if (!q.next()) return {};
+    return q.value(0).toString() + u'|' + moneyOf(q.value(1)).toString();
 }
 
 QVariant Rules::calculated(const BillDocument &doc, int line, const QString &field) const

@@ -107,6 +107,7 @@ public:
     void addPostingRows(BillDocument &doc) override;
     QString removePostingRows(BillDocument &doc) override;
     QVariant calculated(const BillDocument &doc, int line, const QString &field) const override;
+    QString settlementState(const BillDocument &doc) const override;
 
 private:
     Promotion m_promotion;

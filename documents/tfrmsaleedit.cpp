@@ -80,7 +80,6 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
     m_numberLabel->setObjectName(QStringLiteral("numberLabel"));
     m_number = new QLineEdit(this);
     named(m_number, QStringLiteral("EditSaleId"));
-    m_number->setMaxLength(20);
     watchNumberField(m_number);
     m_order = new QLineEdit(this);
     named(m_order, QStringLiteral("SaleOrdeId"));
@@ -96,7 +95,6 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
     m_invoice->addItems(SaleBill::invoiceTypes());
     m_remark = new QLineEdit(this);
     named(m_remark, kRemark);
-    m_remark->setMaxLength(30);
     m_discount = new QLineEdit(this);
     named(m_discount, kDisCount);
 
@@ -125,15 +123,18 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
     h->addLayout(disc, 3, 4, 1, 2);
 
     QToolBar *t = toolStrip();
-    t->addAction(QStringLiteral("明细帐目"), this, [this] { openCustomerDetail(); })
-        ->setObjectName(QStringLiteral("actCustomerDetail"));
+    QAction *detail = t->addAction(QStringLiteral("明细帐目"), this, [this] { openCustomerDetail(); });
+    detail->setObjectName(QStringLiteral("actCustomerDetail"));
+    // Enabled once the customer detail report is there to open.
+    detail->setEnabled(hasWindowFactory(WindowIds::CustomerSalesDetail));
     t->addAction(QStringLiteral("导出数据"), this, [this] { exportData(); })->setObjectName(QStringLiteral("actExportData"));
 
     auto *scan = new QToolButton(this);
     scan->setObjectName(QStringLiteral("btnScanner"));
-    t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
-        ->setObjectName(QStringLiteral("actCollector"));
-    t->addWidget(scan);
+    QAction *collector = t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); });
+    collector->setObjectName(QStringLiteral("actCollector"));
+    collector->setProperty(EditsLinesProperty, true);
+    t->addWidget(scan)->setProperty(EditsLinesProperty, true);
     m_scanner = new ScannerPanel(grid(), this);
     bottomArea()->addWidget(m_scanner);
     m_scanner->attachToggle(scan);

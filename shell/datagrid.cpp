@@ -8,7 +8,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -246,6 +249,7 @@ Money FooterModel::sum(int column) const
     if (column < 0 || column >= m_rows->columnCount()) return total;
     for (int r = 0; r < rows; ++r) {
         const QVariant v = m_rows->data(m_rows->index(r, column), Qt::EditRole);
+        if (v.typeId() == QMetaType::QString && v.toString() == OverflowText) throw FixedOverflow();
         if (isNumericType(v))
             total += Money::fromVariant(v);
         else if (auto m = numberOf(v))
@@ -293,7 +297,7 @@ void FooterModel::recompute()
             try {
                 texts[col] = c.text + formatNumber(sum(col), c.format);
             } catch (const FixedOverflow &) {
-                texts[col] = QStringLiteral("####");
+                texts[col] = OverflowText;
             }
             break;
         case Kind::None:
@@ -518,7 +522,9 @@ void FooterBar::paintEvent(QPaintEvent *)
         if (text.isEmpty()) continue;
         const int align = m_model->data(m_model->index(0, logical), Qt::TextAlignmentRole).toInt();
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(r.adjusted(3, 0, -3, 0), align, text);
+        // A figure wider than its cell loses its left-hand digits visibly, behind "…".
+        const QRect inner = r.adjusted(3, 0, -3, 0);
+        p.drawText(inner, align, p.fontMetrics().elidedText(text, Qt::ElideLeft, inner.width()));
     }
 }
 
@@ -577,9 +583,54 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         if (index.isValid()) emit rowDoubleClicked(m_proxy->mapToSource(index).row());
     });
     connect(m_header, &QHeaderView::sectionResized, m_footerBar, qOverload<>(&QWidget::update));
+    connect(m_footer, &QAbstractItemModel::dataChanged, this, &DataGrid::fitFooterColumns);
+    connect(m_footer, &QAbstractItemModel::modelReset, this, &DataGrid::fitFooterColumns);
 }
 
 DataGrid::~DataGrid() = default;
+
+void DataGrid::fitFooterColumns()
+{
+    const QFontMetrics fm = m_footerBar->fontMetrics();
+    for (int c = 0; c < m_footer->columnCount(); ++c) {
+        const QString text = footerText(c);
+        if (text.isEmpty() || m_header->isSectionHidden(c)) continue;
+        const int need = fm.horizontalAdvance(text) + 10;
+        if (m_header->sectionSize(c) < need) m_header->resizeSection(c, need);
+    }
+}
+
+int DataGrid::columnsWidth() const
+{
+    int w = 2 * m_view->frameWidth() + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+    if (m_view->verticalHeader()->isVisible()) w += m_view->verticalHeader()->width();
+    for (int c : visibleColumns()) w += m_header->sectionSize(c);
+    return w;
+}
+
+void DataGrid::widenWindowToColumns()
+{
+    const int extra = columnsWidth() - m_view->width();
+    if (extra <= 0) return;
+    QWidget *frame = nullptr;
+    int room = 0;
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(p)) {
+            frame = sub;
+            if (QMdiArea *area = sub->mdiArea()) room = area->viewport()->width() - sub->x();
+            break;
+        }
+        if (p->isWindow()) {
+            frame = p;
+            if (QScreen *screen = p->screen()) room = screen->availableGeometry().width();
+            break;
+        }
+    }
+    if (!frame) return;
+    int width = frame->width() + extra;
+    if (room > 0) width = qMin(width, room);
+    if (width > frame->width()) frame->resize(width, frame->height());
+}
 
 void DataGrid::updateScrollBar()
 {

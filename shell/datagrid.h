@@ -16,6 +16,9 @@ class DataGrid;
 
 namespace datagrid {
 
+// Shown for a figure too large to hold: in a cell, it makes the column's footer total show it as well.
+inline const QString OverflowText = QStringLiteral("####");
+
 // Formats a number the way the grid's display formats read: "0.00", ",.00", "#.00", "#%", "0.000"...
 // Digits before the point ('0' or '#') give at least one integer digit; a ',' in the integer part groups
 // thousands; '0' or '#' after the point give the decimals; anything after the digits is a literal suffix
@@ -162,6 +165,11 @@ public:
     QString columnTitle(int column) const;
     // Visible columns in display order.
     QList<int> visibleColumns() const;
+    // Width the view needs to show every visible column side by side.
+    int columnsWidth() const;
+    // Widens the window holding the grid (its MDI sub-window when it has one) so that every column shows,
+    // within the room its area or screen gives.
+    void widenWindowToColumns();
 
     // Footer.
     void setFooterVisible(bool visible);
@@ -216,6 +224,8 @@ signals:
 private:
     void updateScrollBar();
     void refreshFooter();
+    // Widens the columns whose footer text is wider than they are.
+    void fitFooterColumns();
 
     QTableView *m_view;
     datagrid::GroupHeaderView *m_header;

@@ -56,6 +56,13 @@ T *child(QWidget *w, const QString &name)
     return w->findChild<T *>(name);
 }
 
+// Picks a customer in a bill's customer box, as a clerk would.
+inline void chooseCustomer(QWidget *w, const QString &custId)
+{
+    auto *box = child<QComboBox>(w, QStringLiteral("CustId"));
+    box->setCurrentIndex(box->findData(custId));
+}
+
 inline QPushButton *button(QWidget *w, const char *name)
 {
     return w->findChild<QPushButton *>(QString::fromLatin1(name));

@@ -37,12 +37,6 @@ Editor newEditor(bool returnBill = false, bool cashSale = false)
     return e;
 }
 
-void chooseCustomer(TFrmSaleEdit *w, const QString &custId)
-{
-    auto *box = child<QComboBox>(w, QStringLiteral("CustId"));
-    box->setCurrentIndex(box->findData(custId));
-}
-
 // Fills line `line` through the grid model as a clerk would: code, quantity, and a price when given.
 void typeLine(TFrmSaleEdit *w, int line, const QString &code, const QString &qty, const QString &price = {})
 {
@@ -225,7 +219,7 @@ void TestBillEditor::validation()
     QCOMPARE(m_prompter->texts(), QStringList{message});
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SaleMaster WHERE SaleId = ?"), {e->document().billId()}), 0);
     if (message == QStringLiteral("客户不能为空！"))
-        QVERIFY(child<QComboBox>(e.w.get(), QStringLiteral("CustId"))->styleSheet().contains(QStringLiteral("yellow")));
+        QVERIFY(child<QComboBox>(e.w.get(), QStringLiteral("CustId"))->property(BillEditor::MarkedProperty).toBool());
 }
 
 void TestBillEditor::currentLineWithProductPassesDetailCheck()
@@ -501,10 +495,10 @@ void TestBillEditor::menuCommandsOpenTheirVariant()
 
 void TestBillEditor::printGoesToTheRegisteredHandler()
 {
-    Editor e = newEditor();
     QString printed;
     BillEditor::setPrintHandler(QStringLiteral("SaleMaster"),
                                 [&printed](BillEditor &b) { printed = b.document().billId(); });
+    Editor e = newEditor();
     button(e.w.get(), "btnPrint")->click();
     BillEditor::setPrintHandler(QStringLiteral("SaleMaster"), {});
     QCOMPARE(printed, e->document().billId());

@@ -216,10 +216,22 @@ private slots:
         QVERIFY(list->selectBill("XS0002"));
         const int posted = list->grid()->currentSourceRow();
         const int conf = list->model()->columnOf("ConfTag");
-        QCOMPARE(list->model()->data(list->model()->index(posted, conf), Qt::CheckStateRole).toInt(),
-                 int(Qt::Checked));
-        QCOMPARE(list->model()->data(list->model()->index(row, conf), Qt::CheckStateRole).toInt(),
-                 int(Qt::Unchecked));
+        // One mark for a posted bill, nothing for the others, and no check box beside it.
+        QCOMPARE(list->model()->index(posted, conf).data().toString(), QStringLiteral("√"));
+        QCOMPARE(list->model()->index(row, conf).data().toString(), QString());
+        QVERIFY(!list->model()->index(posted, conf).data(Qt::CheckStateRole).isValid());
+        // Columns as wide as their content: a whole bill number of 20 characters shows, and the window opens
+        // showing every column.
+        const QString longest = QStringLiteral("XS261213000123456789");
+        addBill(longest, QStringLiteral("C001"), QDateTime(Today, QTime(9, 0)), false, false, false);
+        list->setAttribute(Qt::WA_DeleteOnClose, false);
+        list->show();
+        list->refresh();
+        QVERIFY(list->selectBill(longest));
+        const int number = list->model()->columnOf("EditSaleId");
+        QVERIFY(list->grid()->header()->sectionSize(number)
+                > list->grid()->view()->fontMetrics().horizontalAdvance(longest));
+        QVERIFY(list->grid()->view()->width() >= list->grid()->columnsWidth());
     }
 
     // "  打印  " prints the grid with the caption and today's date as page header.
