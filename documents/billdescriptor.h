@@ -37,6 +37,7 @@ struct BillDescriptor {
     QString warehouseMessage;
     QString detailMessage;
     QString lineNumberColumn; // "Cs" ("" when the detail has none)
+    QString confManFrom = QStringLiteral("Operater"); // master column posting copies into ConfMan ("" = none)
     QStringList headerFields; // master columns the header edits
     QList<BillLineColumn> lineColumns;
 
@@ -84,6 +85,9 @@ public:
     virtual void addPostingRows(BillDocument &) {}
     // Removes the side rows of a posting before a reversal; a refusal message stops the reversal.
     virtual QString removePostingRows(BillDocument &) { return {}; }
+    // Checks of header fields the descriptor does not name (a second warehouse, a kit), run after the
+    // warehouse check and before the detail check; the message and the failing master column, "" when passed.
+    virtual QString checkHeader(const BillDocument &, QString *column) { Q_UNUSED(column); return {}; }
     // Value of a calculated line field.
     virtual QVariant calculated(const BillDocument &, int line, const QString &field) const
     { Q_UNUSED(line); Q_UNUSED(field); return {}; }
@@ -101,6 +105,7 @@ public:
         QString message;      // "" when passed
         Field field = Field::None;
         int line = -1;
+        QString column;       // the failing master column of a rules' header check
         bool ok() const { return message.isEmpty(); }
     };
 

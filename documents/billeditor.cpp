@@ -275,6 +275,7 @@ bool BillEditor::PostBill()
 {
     commitOpenCell();
     if (m_doc->flag(QStringLiteral("ConfTag")) || m_doc->flag(QStringLiteral("CancTag"))) return false;
+    if (!confirmPost()) return false;
     QString refusal;
     try {
         refusal = m_doc->post();
@@ -321,6 +322,9 @@ bool BillEditor::ValidateBill()
     warn(c.message);
     if (c.field == BillDocument::Field::Detail) {
         m_grid->view()->setFocus();
+    } else if (QWidget *w = c.column.isEmpty() ? nullptr : columnWidget(c.column)) {
+        markField(w);
+        w->setFocus();
     } else if (QWidget *w = fieldWidget(c.field)) {
         if (c.field == BillDocument::Field::Party || c.field == BillDocument::Field::Warehouse) markField(w);
         w->setFocus();
@@ -332,6 +336,7 @@ bool BillEditor::SaveBill()
 {
     if (!m_save->isEnabled()) return false;
     commitOpenCell();
+    if (!beforeSave()) return false;
     const auto before = m_doc->snapshot();
     m_doc->dropUntouchedLines();
     m_lines->reload();

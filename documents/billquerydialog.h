@@ -23,7 +23,15 @@ struct BillQuerySpec {
     QString partyKey;           // "CustId"
     QString partyCodeColumn;    // the code users see, "EditCustId"
     QString warehouseColumn = QStringLiteral("WareName");
+    QString warehouseLabel = QStringLiteral("存放仓库");
+    QString returnWarehouseLabel;   // in return mode ("" = same)
+    QString secondWarehouseColumn;  // a second warehouse box ("" when none)
+    QString secondWarehouseLabel;
     QString makerColumn = QStringLiteral("Operater");
+    QString makerLabel = QStringLiteral("制 单 人");
+    // Choices of the maker box: employees, the stock in/out types, or none (free text).
+    enum class MakerChoices { Employees, StorIOTypes, None };
+    MakerChoices makerChoices = MakerChoices::Employees;
     QString dateColumn = QStringLiteral("MakeDate");
 };
 
@@ -42,6 +50,7 @@ struct BillQueryValues {
     QString partyCode;
     QString warehouse;
     QString maker;
+    QString secondWarehouse;
 };
 
 // The filter of a set of inputs: the date range (whole days, both ends included) and, for every field
@@ -63,6 +72,7 @@ public:
     QLineEdit *numberEdit() const { return m_number; }
     QLineEdit *partyEdit() const { return m_party; }
     QComboBox *warehouseBox() const { return m_ware; }
+    QComboBox *secondWarehouseBox() const { return m_ware2; }
     QComboBox *makerBox() const { return m_maker; }
     QDateEdit *fromEdit() const { return m_from; }
     QDateEdit *toEdit() const { return m_to; }
@@ -79,6 +89,7 @@ private:
     QLineEdit *m_number;
     QLineEdit *m_party = nullptr;
     QComboBox *m_ware;
+    QComboBox *m_ware2 = nullptr;
     QComboBox *m_maker;
     QDateEdit *m_from;
     QDateEdit *m_to;
