@@ -64,6 +64,11 @@ void BillEditor::setPrintHandler(const QString &masterTable, PrintHandler handle
     else printHandlers().remove(masterTable.toLower());
 }
 
+bool BillEditor::hasPrintHandler(const QString &masterTable)
+{
+    return printHandlers().contains(masterTable.toLower());
+}
+
 void BillEditor::printBill()
 {
     const PrintHandler h = printHandlers().value(m_doc->descriptor().masterTable.toLower());

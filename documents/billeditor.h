@@ -40,6 +40,7 @@ public:
     // Printing of a bill kind (by master table), registered by whoever provides it.
     using PrintHandler = std::function<void(BillEditor &)>;
     static void setPrintHandler(const QString &masterTable, PrintHandler handler);
+    static bool hasPrintHandler(const QString &masterTable);
 
     // Copies the process-wide hand-over flags (IsReturnBill, IsCashSale); they are not read again.
     BillEditor(const BillDescriptor &descriptor, std::shared_ptr<BillRules> rules, QWidget *parent = nullptr);

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -72,6 +73,9 @@ WarehouseBillEditor::WarehouseBillEditor(Kind kind, std::shared_ptr<WarehouseBil
     : BillEditor(WarehouseBills::descriptor(kind), rules, parent), m_kind(kind), m_rules(std::move(rules))
 {
     setObjectName(windowName(kind));
+    // Printing belongs to whoever registers a print handler for the kind; until then the button is off.
+    if (auto *print = findChild<QPushButton *>(QStringLiteral("btnPrint")))
+        print->setEnabled(hasPrintHandler(document().descriptor().masterTable));
     buildHeader();
     wireLines();
     setCaptions();
