@@ -23,7 +23,6 @@ const QString kRetuTag = QStringLiteral("RetuTag");
 const QString kMakeDate = QStringLiteral("MakeDate");
 const QString kConfDate = QStringLiteral("ConfDate");
 const QString kConfMan = QStringLiteral("ConfMan");
-const QString kOperater = QStringLiteral("Operater");
 
 // Column list and bound values of the schema columns present in values.
 void columnsOf(const Schema::Table &t, const QVariantMap &values, QStringList *cols, QVariantList *params)
@@ -316,7 +315,7 @@ QString BillDocument::post()
     const QVariantMap master = m_master;
     const SideRows side = m_side;
     m_master.insert(kConfTag, true);
-    m_master.insert(kConfMan, m_master.value(kOperater));
+    if (!m_desc.confManFrom.isEmpty()) m_master.insert(kConfMan, m_master.value(m_desc.confManFrom));
     m_master.insert(kConfDate, m_master.value(kMakeDate));
     try {
         FlagGuard g(m_inRules);
@@ -384,6 +383,9 @@ BillDocument::Check BillDocument::validate() const
         return {m_desc.partyMessage, Field::Party};
     if (!m_desc.warehouseColumn.isEmpty() && text(m_desc.warehouseColumn).trimmed().isEmpty())
         return {m_desc.warehouseMessage, Field::Warehouse};
+    QString column;
+    const QString header = m_rules->checkHeader(*this, &column);
+    if (!header.isEmpty()) return {header, Field::None, -1, column};
     if (m_lines.isEmpty()) return {m_desc.detailMessage, Field::Detail};
     const QDate date = dateTimeOf(value(kMakeDate)).date();
     if (date.isValid() && (date < firstDate() || date > lastDate())) return {DateOutOfRange, Field::Date};
@@ -482,7 +484,11 @@ void BillDocument::save()
         }
 
         // Lines: one prepared statement for all of them. A column some line lacks is stored as the column's
-        // default on every such line, the same as when no line has it.
+        // default on every such line, the same as when no line has it. The bill key as the detail table
+        // spells it (DisassemblyMaster.DisAId but DisassemblyDetail.DisaId).
+        const Schema::Column *keyCol = dt.column(m_desc.keyColumn);
+        const QString detailKey = keyCol ? keyCol->name : m_desc.keyColumn;
+        for (Line &l : m_lines) l.values.insert(detailKey, billId());
         QStringList lineCols;
         for (const Schema::Column &c : dt.columns) {
             if (c.kind == Schema::Kind::Counter) continue;
@@ -497,7 +503,6 @@ void BillDocument::save()
                                  .arg(dt.name, lineCols.join(u','), marks.join(u','))))
                 throw DbError(ins.lastError().text());
             for (Line &l : m_lines) {
-                l.values.insert(m_desc.keyColumn, billId());
                 for (int i = 0; i < lineCols.size(); ++i) {
                     const auto it = l.values.constFind(lineCols[i]);
                     ins.bindValue(i, it != l.values.constEnd()

@@ -38,6 +38,7 @@ struct BillDescriptor {
     QString warehouseMessage;
     QString detailMessage;
     QString lineNumberColumn; // "Cs" ("" when the detail has none)
+    QString confManFrom = QStringLiteral("Operater"); // master column posting copies into ConfMan ("" = none)
     QStringList headerFields; // master columns the header edits
     QList<BillLineColumn> lineColumns;
     bool startsWithLine = true; // a new bill starts with one empty line
@@ -123,6 +124,9 @@ public:
     // Checked against the stored rows inside the save's transaction before anything is written; a refusal
     // stops the save.
     virtual QString checkStored(const BillDocument &, const QSqlDatabase &) { return {}; }
+    // Checks of header fields the descriptor does not name (a second warehouse, a kit), run after the
+    // warehouse check and before the detail check; the message and the failing master column, "" when passed.
+    virtual QString checkHeader(const BillDocument &, QString *column) { Q_UNUSED(column); return {}; }
     // Value of a calculated line field.
     virtual QVariant calculated(const BillDocument &, int line, const QString &field) const
     { Q_UNUSED(line); Q_UNUSED(field); return {}; }

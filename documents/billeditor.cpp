@@ -398,6 +398,7 @@ bool BillEditor::PostBill()
 {
     commitOpenCell();
     if (m_doc->flag(QStringLiteral("ConfTag")) || m_doc->flag(QStringLiteral("CancTag"))) return false;
+    if (!confirmPost()) return false;
     QString refusal;
     try {
         refusal = m_doc->post();
@@ -451,8 +452,9 @@ bool BillEditor::ValidateBill()
     if (!w && c.field == BillDocument::Field::Date) w = findChild<QWidget *>(QStringLiteral("MakeDate"));
     if (c.field == BillDocument::Field::Detail) {
         m_grid->view()->setFocus();
-    } else if (c.field == BillDocument::Field::Column) {
-        if (QWidget *cw = columnWidget(c.column)) cw->setFocus();
+    } else if (QWidget *cw = c.column.isEmpty() ? nullptr : columnWidget(c.column)) {
+        markField(cw);
+        cw->setFocus();
     } else if (w) {
         if (c.field == BillDocument::Field::Party || c.field == BillDocument::Field::Warehouse) markField(w);
         w->setFocus();
@@ -464,6 +466,7 @@ bool BillEditor::SaveBill()
 {
     if (!m_save->isEnabled()) return false;
     commitOpenCell();
+    if (!beforeSave()) return false;
     const auto before = m_doc->snapshot();
     m_doc->dropUntouchedLines();
     m_lines->reload();

@@ -100,8 +100,12 @@ protected:
     virtual void newBillDefaults() {}
     // The header widget of a checked field (for focus and colour).
     virtual QWidget *fieldWidget(BillDocument::Field) const { return nullptr; }
-    // The header widget of a master column named by a bill kind's own check.
+    // The header widget of a master column named by the rules' header check (painted yellow and focused).
     virtual QWidget *columnWidget(const QString &column) const { Q_UNUSED(column); return nullptr; }
+    // Runs before a save checks anything (e.g. the current line's guard); false stops the save silently.
+    virtual bool beforeSave() { return true; }
+    // Runs before a posting; false stops it silently (the bill asked its own question).
+    virtual bool confirmPost() { return true; }
     // A product entered into a line by any path (after the model set code and price).
     virtual void productEntered(int line, const QString &code, BillLines::EntryPath path)
     { Q_UNUSED(line); Q_UNUSED(code); Q_UNUSED(path); }

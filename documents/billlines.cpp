@@ -196,7 +196,7 @@ bool BillLineGrid::postLine()
     const int line = currentLine();
     if (line < 0 || m_model->isBlankLine(line)) return true;
     const QString message = m_model->checkLine(line);
-    if (message.isEmpty()) return true;
+    if (message.isEmpty()) return !m_lineGuard || m_lineGuard(line);
     prompter().inform(message, session().BoxCaption, Prompter::Icon::Error);
     return false;
 }
@@ -231,6 +231,7 @@ void BillLineGrid::deleteCurrentLine()
 bool BillLineGrid::lookUpProduct(int line)
 {
     if (isReadOnly() || line < 0 || line >= m_model->lineCount()) return false;
+    if (m_lookUpGuard && !m_lookUpGuard()) return false;
     const QString code = TFrmFind::lookUpProduct(this);
     if (code.isEmpty()) return false;
     m_model->enterProduct(line, code, BillLines::EntryPath::LookUp);

@@ -32,6 +32,11 @@ public:
     LineImport::CollectorFormat collectorFormat() const { return m_collectorFormat; }
     // Called when the focus enters the grid; returning false keeps it out (the host moves it elsewhere).
     void setEnterGuard(std::function<bool()> guard) { m_enterGuard = std::move(guard); }
+    // Runs after a line passed its checks, just before it is stored (e.g. a stock question); false keeps the
+    // user on the line without a further message.
+    void setLineGuard(std::function<bool(int line)> guard) { m_lineGuard = std::move(guard); }
+    // Runs before the product look-up window opens; false opens nothing (the host said why).
+    void setLookUpGuard(std::function<bool()> guard) { m_lookUpGuard = std::move(guard); }
 
     // A posted bill's grid: no typing, appending, deleting or importing.
     void setReadOnly(bool readOnly);
@@ -78,6 +83,8 @@ private:
     QString m_lastEntryField;
     LineImport::CollectorFormat m_collectorFormat = LineImport::CollectorFormat::A;
     std::function<bool()> m_enterGuard;
+    std::function<bool(int)> m_lineGuard;
+    std::function<bool()> m_lookUpGuard;
     QMenu *m_menu;
     QAction *m_append;
     QAction *m_delete;

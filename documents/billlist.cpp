@@ -27,6 +27,9 @@ QString caption(const BillListSpec &listDef, BillListMode mode)
 
 QString functionIdForCaption(const BillListSpec &listDef, const QString &caption)
 {
+    if (!listDef.normalMarker.isEmpty())
+        return caption.contains(listDef.normalMarker) || listDef.returnFunctionId.isEmpty() ? listDef.functionId
+                                                                                             : listDef.returnFunctionId;
     if (caption.contains(u'退') && !listDef.returnFunctionId.isEmpty()) return listDef.returnFunctionId;
     return listDef.functionId;
 }
@@ -53,7 +56,7 @@ QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListM
     }
     const QString no = Dialect::flagLiteral(db, false);
     if (listDef.hasReturnTag) {
-        conds << QStringLiteral("COALESCE(M.RetuTag, %1) = ?").arg(no);
+        conds << QStringLiteral("COALESCE(M.%1, %2) = ?").arg(listDef.returnTagColumn, no);
         *params << Dialect::flag(mode.returnBill);
     }
     if (listDef.receipt) {
@@ -383,13 +386,13 @@ QWidget *BillList::openEditor(const QString &billId)
 
 QWidget *BillList::newBill()
 {
-    if (!CheckPower(QStringLiteral("Pow_Add"), functionId())) return nullptr;
+    if (!functionId().isEmpty() && !CheckPower(QStringLiteral("Pow_Add"), functionId())) return nullptr;
     return openEditor(QString());
 }
 
 QWidget *BillList::modifyBill()
 {
-    if (!CheckPower(QStringLiteral("Pow_Modi"), functionId())) return nullptr;
+    if (!functionId().isEmpty() && !CheckPower(QStringLiteral("Pow_Modi"), functionId())) return nullptr;
     const QString id = currentBillId();
     if (id.isEmpty()) return nullptr;
     return openEditor(id);
@@ -397,7 +400,7 @@ QWidget *BillList::modifyBill()
 
 bool BillList::deleteBill()
 {
-    if (!CheckPower(QStringLiteral("Pow_Dele"), functionId())) return false;
+    if (!functionId().isEmpty() && !CheckPower(QStringLiteral("Pow_Dele"), functionId())) return false;
     const int row = m_grid->currentSourceRow();
     if (row < 0) return false;
     const QString id = m_model->billId(row);
@@ -424,7 +427,7 @@ bool BillList::deleteBill()
 
 bool BillList::find()
 {
-    if (!CheckPower(QStringLiteral("Pow_Find"), functionId())) return false;
+    if (!functionId().isEmpty() && !CheckPower(QStringLiteral("Pow_Find"), functionId())) return false;
     const BillFilter f = BillQueryDialog::ask(m_spec.query, m_mode.returnBill, this);
     if (f.isEmpty()) return false;
     setFilter(f);

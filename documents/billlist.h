@@ -33,13 +33,15 @@ struct BillListSpec {
     QList<BillListColumn> columns; // the grid's visible columns
     QString countField;       // its footer shows "记录数：" and the row count
     bool hasReturnTag = false;
+    QString returnTagColumn = QStringLiteral("RetuTag"); // the master flag of the variant (other stock: IOTag)
     bool hasCashTag = false;
     std::optional<bool> receipt; // receipts/payments: IOTag filter, and IsReceipt of the editors it opens
     QString detailTable;      // lines deleted with the bill ("SaleDetail")
     QString detailKey;        // "SaleId"
     bool deletesReceivables = true; // own receivable row in PayMentDetail deleted with the bill
-    QString functionId;       // "0302"
+    QString functionId;       // "0302" ("" = the list's commands check no right)
     QString returnFunctionId; // "0304"
+    QString normalMarker;     // when set: a caption containing it takes functionId, any other returnFunctionId
     QString caption;          // "销售单浏览"
     QString returnCaption;    // "销售退货单浏览"
     QString cashCaption;      // "现款销售单浏览"
@@ -58,7 +60,7 @@ inline const QString PostedMessage = QStringLiteral("此单已过帐，不能删
 inline const QString DeleteQuestion = QStringLiteral("您确实要删除吗？\r删除后将不能恢复!!!");
 
 QString caption(const BillListSpec &listDef, BillListMode mode);
-// The function id of a list: the return id when its caption contains "退", else the normal id.
+// The function id of a list: the return id when its caption contains "退" (or lacks normalMarker), else the normal id.
 QString functionIdForCaption(const BillListSpec &listDef, const QString &caption);
 
 // The list statement (master alias M, party name joined as PartyName) for a mode and an optional filter.

@@ -66,6 +66,11 @@ BillFilter buildBillFilter(const BillQuerySpec &listDef, const BillQueryValues &
         conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(listDef.warehouseColumn));
         f.params << prefixPattern(ware);
     }
+    const QString ware2 = values.secondWarehouse.trimmed();
+    if (!ware2.isEmpty() && !listDef.secondWarehouseColumn.isEmpty()) {
+        conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(listDef.secondWarehouseColumn));
+        f.params << prefixPattern(ware2);
+    }
     const QString maker = values.maker.trimmed();
     if (!maker.isEmpty() && !listDef.makerColumn.isEmpty()) {
         conds << startsWith(QStringLiteral("COALESCE(M.%1, '')").arg(listDef.makerColumn));
@@ -109,10 +114,17 @@ BillQueryDialog::BillQueryDialog(const BillQuerySpec &listDef, bool returnMode, 
     if (listDef.warehouseColumn.isEmpty()) m_ware->hide();
     else addRow(ret && !listDef.returnWarehouseLabel.isEmpty() ? listDef.returnWarehouseLabel : listDef.warehouseLabel,
                 m_ware);
+    if (!listDef.secondWarehouseColumn.isEmpty()) {
+        m_ware2 = new QComboBox(box);
+        m_ware2->setObjectName(listDef.secondWarehouseColumn);
+        m_ware2->setEditable(true);
+        addRow(listDef.secondWarehouseLabel, m_ware2);
+    }
     m_maker = new QComboBox(box);
     m_maker->setObjectName(QStringLiteral("Operater"));
     m_maker->setEditable(true);
-    addRow(listDef.makerLabel, m_maker);
+    m_maker->setVisible(!listDef.makerColumn.isEmpty());
+    if (!listDef.makerColumn.isEmpty()) addRow(listDef.makerLabel, m_maker);
 
     const QDate today = Clock::today();
     m_from = new QDateEdit(QDate(today.year(), today.month(), 1), box);
@@ -152,6 +164,7 @@ BillQueryDialog::BillQueryDialog(const BillQuerySpec &listDef, bool returnMode, 
 void BillQueryDialog::fillChoices()
 {
     m_ware->addItem(QString());
+    if (m_ware2) m_ware2->addItem(QString());
     m_maker->addItem(QString());
     const QSqlDatabase db = dm().Cnn();
     if (!db.isOpen()) return;
@@ -160,12 +173,17 @@ void BillQueryDialog::fillChoices()
             m_ware->addItems(m_spec.warehouseChoices);
         } else {
             QSqlQuery q = runSql(db, QStringLiteral("SELECT WareName FROM WareHouse ORDER BY WareName"));
-            while (q.next()) m_ware->addItem(q.value(0).toString().trimmed());
+            while (q.next()) {
+                m_ware->addItem(q.value(0).toString().trimmed());
+                if (m_ware2) m_ware2->addItem(q.value(0).toString().trimmed());
+            }
         }
-        if (m_spec.makerFromEmployees) {
-            QSqlQuery q = runSql(db, QStringLiteral("SELECT EmplName FROM Employees ORDER BY EmplName"));
-            while (q.next()) m_maker->addItem(q.value(0).toString().trimmed());
-        }
+        using MC = BillQuerySpec::MakerChoices;
+        if (m_spec.makerChoices == MC::None) return;
+        QSqlQuery q = runSql(db, m_spec.makerChoices == MC::Employees
+                                     ? QStringLiteral("SELECT EmplName FROM Employees ORDER BY EmplName")
+                                     : QStringLiteral("SELECT IOName FROM StorIOType ORDER BY IOName"));
+        while (q.next()) m_maker->addItem(q.value(0).toString().trimmed());
     } catch (const DbError &e) {
         qWarning("BillQueryDialog: %s", qPrintable(e.message()));
     }
@@ -180,6 +198,7 @@ BillQueryValues BillQueryDialog::values() const
     v.partyCode = m_party ? m_party->text().trimmed() : QString();
     v.warehouse = m_ware->currentText().trimmed();
     v.maker = m_maker->currentText().trimmed();
+    v.secondWarehouse = m_ware2 ? m_ware2->currentText().trimmed() : QString();
     return v;
 }
 

@@ -24,11 +24,15 @@ struct BillQuerySpec {
     QString partyCodeColumn;    // the code users see, "EditCustId"
     QString warehouseColumn = QStringLiteral("WareName"); // "" hides the field
     QString warehouseLabel = QStringLiteral("存放仓库");
-    QString returnWarehouseLabel;                          // in return mode ("" = same)
-    QStringList warehouseChoices;                          // fixed choices instead of the warehouses
+    QString returnWarehouseLabel;   // in return mode ("" = same)
+    QStringList warehouseChoices;   // fixed choices instead of the warehouses
+    QString secondWarehouseColumn;  // a second warehouse box ("" when none)
+    QString secondWarehouseLabel;
     QString makerColumn = QStringLiteral("Operater");
     QString makerLabel = QStringLiteral("制 单 人");
-    bool makerFromEmployees = true;                        // false: a plain text field
+    // Choices of the maker box: employees, the stock in/out types, or none (free text).
+    enum class MakerChoices { Employees, StorIOTypes, None };
+    MakerChoices makerChoices = MakerChoices::Employees;
     QString dateColumn = QStringLiteral("MakeDate");
 };
 
@@ -47,6 +51,7 @@ struct BillQueryValues {
     QString partyCode;
     QString warehouse;
     QString maker;
+    QString secondWarehouse;
 };
 
 // The filter of a set of inputs: the date range (whole days, both ends included) and, for every field
@@ -68,6 +73,7 @@ public:
     QLineEdit *numberEdit() const { return m_number; }
     QLineEdit *partyEdit() const { return m_party; }
     QComboBox *warehouseBox() const { return m_ware; }
+    QComboBox *secondWarehouseBox() const { return m_ware2; }
     QComboBox *makerBox() const { return m_maker; }
     QDateEdit *fromEdit() const { return m_from; }
     QDateEdit *toEdit() const { return m_to; }
@@ -84,6 +90,7 @@ private:
     QLineEdit *m_number;
     QLineEdit *m_party = nullptr;
     QComboBox *m_ware;
+    QComboBox *m_ware2 = nullptr;
     QComboBox *m_maker;
     QDateEdit *m_from;
     QDateEdit *m_to;

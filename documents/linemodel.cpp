@@ -115,7 +115,8 @@ enum class FieldKind { Text, Qty, Money };
 FieldKind kindOf(const QString &field)
 {
     const QString f = field.toLower();
-    if (f == u"quantity" || f == u"tax" || f.endsWith(u"qty")) return FieldKind::Qty;
+    if (f == u"quantity" || f == u"tax" || f.endsWith(u"qty") || f == u"nowstrore" || f == u"computerstore")
+        return FieldKind::Qty;
     if (f.endsWith(u"pric") || f.endsWith(u"price") || f.endsWith(u"amt") || f.endsWith(u"amount"))
         return FieldKind::Money;
     return FieldKind::Text;
@@ -280,6 +281,7 @@ void BillLineModel::enterProduct(int line, const ProductInfo &product, EntryPath
 QString BillLineModel::checkLine(int line) const
 {
     if (line < 0 || line >= lineCount()) return {};
+    if (m_lineCheck) return m_lineCheck(line);
     const QString code = lineValue(line, CodeField).toString();
     QString prodId = lineValue(line, ProdIdField).toString();
     if (prodId.trimmed().isEmpty()) prodId = code;

@@ -174,6 +174,8 @@ public:
     void setPricer(Pricer p) { m_pricer = std::move(p); }
     // Stored price field ("" when the bill's lines have none).
     void setPriceField(const QString &field) { m_priceField = field; }
+    // A bill's own check of a line in place of the default ones ("" when it may be stored).
+    void setLineCheck(std::function<QString(int line)> check) { m_lineCheck = std::move(check); }
     // Warehouse bills store the product's internal ProdId; the others the code as entered (default).
     void setInternalProdId(bool on) { m_internalProdId = on; }
     // Lines that are not products (e.g. the allocations of a receipt): calculated columns come from the
@@ -250,5 +252,6 @@ private:
     QString m_lastRefusal;
     Calculator m_calc;
     Pricer m_pricer;
+    std::function<QString(int)> m_lineCheck;
     mutable QHash<QString, std::optional<ProductInfo>> m_products;
 };

@@ -49,7 +49,7 @@ BillListSpec build(bool receipt)
     q.warehouseChoices = PayBill::accounts();
     q.makerColumn = QStringLiteral("CheckNO");
     q.makerLabel = QStringLiteral("支票号");
-    q.makerFromEmployees = false;
+    q.makerChoices = BillQuerySpec::MakerChoices::None;
     return s;
 }
 } // namespace

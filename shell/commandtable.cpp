@@ -123,6 +123,7 @@ QList<Command> build()
         Row("ware.otherout.find", P({u"仓库管理", u"其它出库", u"查询"})).open(W::OtherStocks, "0405", R::Find).ret(true),
         Row("ware.check", P({u"仓库管理", u"库存盘点"})).open(W::StockChecks, "0403", R::Add).ret(false),
         Row("ware.onhand", P({u"仓库管理", u"即时库存"})).open(W::StockOnHand, "0404", R::Find).wait(),
+        Row("ware.storinit", P({u"仓库管理", u"货品初始化..."})).open(QStringLiteral("TFrmStorInit"), "0112", R::Find),
         // 报表中心
         Row("report.query.buyprice", P({u"报表中心", u"查询类", u"货品进价"})).open(W::FindPrice).ret(false),
         Row("report.query.saleprice", P({u"报表中心", u"查询类", u"货品售价"})).open(W::FindPrice).ret(true),

@@ -48,6 +48,13 @@ private Q_SLOTS:
         r = cli({"proc", "--account", "001", "GetNotBal", "RelaId=C001"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("@NotBalAmt,0.0000")), qPrintable(r.out));
+        // The stock row set with its header row; no products yet, and no single figure for every product.
+        r = cli({"proc", "--account", "001", "GetStorQty", "ProdId=*ALL", "WareName=*ALL", "Tag=A"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(r.out.split(u'\n').first().trimmed(),
+                 QStringLiteral("ProdId,EditProdId,ProdName,Model,ProdSpec,Unit,PricStoc,PricSale,WareName,Qty,UnitPric,"
+                                "TaxUnitPric,StorUppe,StorLowe"));
+        QVERIFY2(r.out.contains(QStringLiteral("@@RetuQty,")), qPrintable(r.out));
 
         const QString file = QDir::tempPath() + QStringLiteral("/cli-backup-") + QString::number(QCoreApplication::applicationPid());
         r = cli({"accounts", "backup", "001", file});

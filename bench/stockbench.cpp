@@ -1,0 +1,174 @@
+// Stock on hand of every product in every warehouse over generated bills, against the plain aggregate scan
+// of the same lines. Usage: stockbench [LINES] (default 1000000) on SQLite in a temporary folder; with
+// STOCKDESK_BENCH_PG=host:port:user also on a scratch PostgreSQL database "stockbench".
+#include "db.h"
+#include "procedures/stock.h"
+#include "schema.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+struct Kind {
+    const char *master;
+    const char *detail;
+    const char *key;
+    const char *lineKey;
+    const char *wares;   // master warehouse columns
+};
+const Kind kKinds[] = {
+    {"SaleMaster", "SaleDetail", "SaleId", "SaleId", "WareName"},
+    {"StockMaster", "StockDetail", "StocId", "StocId", "WareName"},
+    {"StoreChangeMaster", "StoreChangeDetail", "ChanId", "ChanId", "OutWareName,InWareName"},
+    {"OrtherStockInMaster", "OrtherStockInDetail", "OrthId", "OrthId", "WareName"},
+    {"StoreCheckMaster", "StoreCheckDetail", "ChecId", "ChecId", "WareName"},
+    {"TakeOutMaster", "TakeOutDetail", "TakeId", "TakeId", "WareName"},
+    {"StockInMaster", "StockInDetail", "StockInId", "StockInId", "WareName"},
+    {"AssemblageMaster", "AssemblageDetail", "AsseId", "AsseId", "OutWareName,InWareName"},
+    {"DisassemblyMaster", "DisassemblyDetail", "DisAId", "DisaId", "OutWareName,InWareName"},
+    {"Adjunct_M", "Adjunct_D", "SaleId", "SaleId", "WareName"},
+    {"QualCh_M", "QualCh_D", "SaleId", "SaleId", "WareName"},
+};
+
+void generate(const QSqlDatabase &db, int lines)
+{
+    QRandomGenerator rng(42);
+    Transaction tx(db);
+    for (int p = 0; p < 10000; ++p)
+        runSql(db, QStringLiteral("INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricStoc, PricSale) "
+                                  "VALUES (?, ?, ?, '个', 1, 2)"),
+               {QStringLiteral("P%1").arg(p, 5, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(p, 5, 10, QLatin1Char('0')),
+                QStringLiteral("货品%1").arg(p)});
+    const int perBill = 10;
+    for (int b = 0; b < lines / perBill; ++b) {
+        const Kind &k = kKinds[b % std::size(kKinds)];
+        const QString id = QStringLiteral("B%1").arg(b);
+        const QStringList wares = QString::fromLatin1(k.wares).split(u',');
+        QStringList cols = {QString::fromLatin1(k.key), QStringLiteral("Edit") + QString::fromLatin1(k.key),
+                            QStringLiteral("ConfTag"), QStringLiteral("CancTag")};
+        QVariantList vals = {id, id, Dialect::flag(rng.bounded(10) != 0), Dialect::flag(rng.bounded(20) == 0)};
+        for (const QString &w : wares) {
+            cols << w;
+            vals << QStringLiteral("仓库%1").arg(rng.bounded(5));
+        }
+        if (wares.size() == 2 && QString::fromLatin1(k.master) != QLatin1String("StoreChangeMaster")) {
+            cols << QStringLiteral("ProdId") << QStringLiteral("Quantity");
+            vals << QStringLiteral("P%1").arg(rng.bounded(10000), 5, 10, QLatin1Char('0')) << 3;
+        }
+        QStringList marks(cols.size(), QStringLiteral("?"));
+        runSql(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QString::fromLatin1(k.master), cols.join(u','),
+                                                                        marks.join(u',')),
+               vals);
+        const bool exchange = QString::fromLatin1(k.detail) == QLatin1String("QualCh_D");
+        QSqlQuery ins(db);
+        ins.prepare(QStringLiteral("INSERT INTO %1 (%2, ProdId, EditProdId, Quantity%3) VALUES (?, ?, ?, ?%4)")
+                        .arg(QString::fromLatin1(k.detail), QString::fromLatin1(k.lineKey),
+                             exchange ? QStringLiteral(", ChTag") : QString(), exchange ? QStringLiteral(", ?") : QString()));
+        for (int l = 0; l < perBill; ++l) {
+            const QString p = QStringLiteral("P%1").arg(rng.bounded(10000), 5, 10, QLatin1Char('0'));
+            ins.addBindValue(id);
+            ins.addBindValue(p);
+            ins.addBindValue(p);
+            ins.addBindValue(QStringLiteral("%1.%2").arg(rng.bounded(1, 100)).arg(rng.bounded(10, 99)));
+            if (exchange) ins.addBindValue(rng.bounded(2) ? QStringLiteral("2001") : QStringLiteral("2002"));
+            if (!ins.exec()) throw DbError(ins.lastError().text());
+        }
+    }
+    tx.commit();
+}
+
+double seconds(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e9;
+}
+
+void measure(const QSqlDatabase &db, const char *engine)
+{
+    QStringList parts;
+    for (const Kind &k : kKinds) parts << QStringLiteral("SELECT ProdId, Quantity FROM %1").arg(QString::fromLatin1(k.detail));
+    const QString plain = QStringLiteral("SELECT ProdId, %1 FROM (%2) x GROUP BY ProdId")
+                              .arg(Dialect::sum(db, QStringLiteral("Quantity")), parts.join(QStringLiteral(" UNION ALL ")));
+    int rows = 0;
+    const double scan = seconds([&] {
+        QSqlQuery q = runSql(db, plain);
+        while (q.next()) ++rows;
+    });
+    qsizetype figures = 0;
+    const double stock = seconds([&] { figures = stockAsOf(db, {}, true).size(); });
+    const double one = seconds([&] {
+        for (int i = 0; i < 100; ++i) StockOnHand(db, QStringLiteral("P%1").arg(i * 97, 5, 10, QLatin1Char('0')), QStringLiteral("仓库1"));
+    });
+    std::printf("%s: plain scan %.3f s (%d products), stock per product and warehouse %.3f s (%lld figures), "
+                "ratio %.2f; StockOnHand %.3f ms each\n",
+                engine, scan, rows, stock, (long long)figures, stock / scan, one * 10.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
+    try {
+        QTemporaryDir dir;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(dir.filePath(QStringLiteral("bench.db")));
+            if (!db.open()) throw DbError(db.lastError().text());
+            registerSqliteFunctions(db);
+            {
+                Transaction tx(db);
+                Schema::createAccountSet(db, QStringLiteral("bench-pw"));
+                tx.commit();
+            }
+            std::printf("SQLite: generating %d lines...\n", lines);
+            generate(db, lines);
+            runSql(db, QStringLiteral("ANALYZE"));
+            measure(db, "SQLite");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        const QStringList pg = qEnvironmentVariable("STOCKDESK_BENCH_PG").split(u':');
+        if (pg.size() >= 3) {
+            QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("benchadmin"));
+            admin.setHostName(pg[0]);
+            admin.setPort(pg[1].toInt());
+            admin.setUserName(pg[2]);
+            admin.setDatabaseName(QStringLiteral("postgres"));
+            if (!admin.open()) throw DbError(admin.lastError().text());
+            runSql(admin, QStringLiteral("DROP DATABASE IF EXISTS stockbench"));
+            runSql(admin, QStringLiteral("CREATE DATABASE stockbench"));
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("benchpg"));
+                db.setHostName(pg[0]);
+                db.setPort(pg[1].toInt());
+                db.setUserName(pg[2]);
+                db.setDatabaseName(QStringLiteral("stockbench"));
+                if (!db.open()) throw DbError(db.lastError().text());
+                {
+                    Transaction tx(db);
+                    Schema::createAccountSet(db, QStringLiteral("bench-pw"));
+                    tx.commit();
+                }
+                std::printf("PostgreSQL: generating %d lines...\n", lines);
+                generate(db, lines);
+                runSql(db, QStringLiteral("ANALYZE"));
+                measure(db, "PostgreSQL");
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("benchpg"));
+            runSql(admin, QStringLiteral("DROP DATABASE IF EXISTS stockbench"));
+        }
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "stockbench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

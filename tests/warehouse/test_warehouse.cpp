@@ -1,0 +1,402 @@
+// Warehouse bills: what posting, reversing and deleting each kind does to stock, their header checks, the
+// shortage question, the stock check's book quantities, the opening-stock grid and the stock windows.
+#include "billfixture.h"
+#include "billlist.h"
+#include "clock.h"
+#include "datagrid.h"
+#include "procedures/stock.h"
+#include "scriptedprompter.h"
+#include "stockwindows.h"
+#include "testbackends.h"
+#include "tfrmstorinit.h"
+#include "warehousebilleditor.h"
+#include "warehousebills.h"
+#include "warehouselists.h"
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using namespace BillFixture;
+using WarehouseBills::Kind;
+Q_DECLARE_METATYPE(WarehouseBills::Kind)
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+const QString W1 = QStringLiteral("主仓库");   // P001: 10 from the fixture's purchase
+const QString W2 = QStringLiteral("二号库");
+
+std::unique_ptr<BillDocument> newDoc(Kind kind, bool returnBill = false)
+{
+    auto d = std::make_unique<BillDocument>(WarehouseBills::descriptor(kind),
+                                            std::make_shared<WarehouseBills::Rules>(kind), returnBill);
+    d->newBill(Clock::now());
+    return d;
+}
+
+// "Col=Value;Col=Value" into the master row.
+void setHeader(BillDocument &d, const QString &header)
+{
+    for (const QString &pair : header.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList kv = pair.split(u'=');
+        d.setValue(kv[0], kv.value(1));
+    }
+}
+
+// "P001:20,P002:10" as lines (a stock check line is "P001:7/10": counted / book).
+void setLines(BillDocument &d, const QString &lines)
+{
+    d.removeLine(0);
+    for (const QString &l : lines.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList pq = l.split(u':');
+        const int i = d.appendLine();
+        d.setLineValue(i, S("ProdId"), pq[0]);
+        d.setLineValue(i, S("EditProdId"), pq[0]);
+        const QStringList counted = pq[1].split(u'/');
+        if (counted.size() == 2) {
+            d.setLineValue(i, WarehouseBills::NowStrore, counted[0]);
+            d.setLineValue(i, WarehouseBills::ComputerStore, counted[1]);
+            WarehouseBills::recountDifferences(d);
+        } else {
+            d.setLineValue(i, S("Quantity"), pq[1]);
+        }
+    }
+}
+
+// "P001@主仓库=-20;..." as (product, warehouse) → change.
+QMap<QPair<QString, QString>, Quantity> deltas(const QString &text)
+{
+    QMap<QPair<QString, QString>, Quantity> out;
+    for (const QString &e : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList kv = e.split(u'=');
+        const QStringList pw = kv[0].split(u'@');
+        out.insert({pw[0], pw[1]}, *Quantity::parse(kv[1]));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestWarehouse : public QObject {
+    Q_OBJECT
+    ScriptedPrompter *m_prompter = nullptr;
+
+    QString windowNumberText(QWidget *w, const QString &column) { return child<QLineEdit>(w, column)->text(); }
+
+private slots:
+    void initTestCase_data() { TestDb::addBackendRows(); }
+    void init()
+    {
+        TESTDB_SETUP();
+        m_prompter = ScriptedPrompter::install();
+        Clock::setNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+        seed();
+    }
+    void cleanup()
+    {
+        Clock::setNow({});
+        resetSession();
+        TestDb::tearDown();
+    }
+
+    void postReverseDelete_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("returnBill");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("change");
+        const QString w1 = S("WareName=") + W1, w2 = S("WareName=") + W2;
+        const QString both = S("OutWareName=") + W1 + S(";InWareName=") + W2;
+        QTest::newRow("transfer") << Kind::Transfer << false << both << "P002:5.25"
+                                  << S("P002@主仓库=-5.25;P002@二号库=5.25");
+        QTest::newRow("other in") << Kind::OtherStock << false << w2 << "P003:8" << S("P003@二号库=8");
+        QTest::newRow("other out") << Kind::OtherStock << true << w1 << "P001:3" << S("P001@主仓库=-3");
+        QTest::newRow("requisition") << Kind::TakeOut << false << w1 << "P001:6,P002:1.25"
+                                     << S("P001@主仓库=-6;P002@主仓库=-1.25");
+        QTest::newRow("material return") << Kind::TakeOut << true << w2 << "P002:1.5" << S("P002@二号库=1.5");
+        QTest::newRow("into warehouse") << Kind::StockIn << false << w2 << "P003:50" << S("P003@二号库=50");
+        QTest::newRow("stock check") << Kind::StockCheck << false << w1 << "P001:7/10,P002:4/0"
+                                     << S("P001@主仓库=-3;P002@主仓库=4");
+        QTest::newRow("assembly") << Kind::Assembly << false << both + S(";ProdId=P003;Quantity=10") << "P001:20,P002:10"
+                                  << S("P001@主仓库=-20;P002@主仓库=-10;P003@二号库=10");
+        QTest::newRow("disassembly") << Kind::Disassembly << false << both + S(";ProdId=P001;Quantity=10")
+                                     << "P002:20,P003:10" << S("P001@主仓库=-10;P002@二号库=20;P003@二号库=10");
+    }
+    // Posted and saved the bill moves stock; reversed and saved it moves nothing; posted it cannot be deleted
+    // from its list; deleted it leaves no line behind.
+    void postReverseDelete()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, returnBill);
+        QFETCH(QString, header);
+        QFETCH(QString, lines);
+        QFETCH(QString, change);
+        const auto expected = deltas(change);
+        QMap<QPair<QString, QString>, Quantity> before;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            before[it.key()] = StockOnHand(it.key().first, it.key().second);
+        const auto checkStock = [&](bool posted) {
+            for (auto it = expected.begin(); it != expected.end(); ++it) {
+                const Quantity want = before[it.key()] + (posted ? it.value() : Quantity());
+                QCOMPARE(StockOnHand(it.key().first, it.key().second), want);
+            }
+        };
+
+        auto d = newDoc(kind, returnBill);
+        setHeader(*d, header);
+        setLines(*d, lines);
+        QVERIFY(d->validate().ok());
+        QCOMPARE(d->post(), QString());
+        d->save();
+        checkStock(true);
+        QCOMPARE(d->reverse(), QString());
+        d->save();
+        checkStock(false);
+        QCOMPARE(d->post(), QString());
+        d->save();
+        checkStock(true);
+
+        const BillListSpec &list = WarehouseLists::listDef(kind);
+        const QString detailCount = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(list.detailTable, list.detailKey);
+        QCOMPARE(BillLists::deleteBill(cnn(), list, d->billId()), BillLists::DeleteResult::Posted);
+        checkStock(true);
+        QCOMPARE(d->reverse(), QString());
+        d->save();
+        QCOMPARE(BillLists::deleteBill(cnn(), list, d->billId()), BillLists::DeleteResult::Deleted);
+        QCOMPARE(count(detailCount, {d->billId()}), 0);
+        checkStock(false);
+    }
+
+    void headerChecks_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("column");
+        const QString both = S("OutWareName=") + W1 + S(";InWareName=") + W2;
+        QTest::newRow("transfer without issuing warehouse") << Kind::Transfer << S("InWareName=") + W2 << "P001:1"
+                                                            << S("调出仓库不能为空！") << QString();
+        QTest::newRow("transfer without receiving warehouse") << Kind::Transfer << S("OutWareName=") + W1 << "P001:1"
+                                                              << S("调入仓库不能为空！") << S("InWareName");
+        QTest::newRow("transfer within one warehouse") << Kind::Transfer << S("OutWareName=") + W1 + ";InWareName=" + W1
+                                                       << "P001:1" << QString() << QString();
+        QTest::newRow("assembly without kit quantity") << Kind::Assembly << both + ";ProdId=P003" << "P001:1"
+                                                       << S("组装数量不能为零！") << S("Quantity");
+        QTest::newRow("disassembly of 0 kits") << Kind::Disassembly << both + ";ProdId=P003;Quantity=0" << "P001:1"
+                                               << S("货品数量不能为零！") << S("Quantity");
+        QTest::newRow("assembly without kit") << Kind::Assembly << both + ";Quantity=2" << "P001:1"
+                                              << S("组装货品不能为空！") << S("ProdId");
+        QTest::newRow("assembly without lines") << Kind::Assembly << both + ";ProdId=P003;Quantity=2" << QString()
+                                                << S("组装单明细不能为空!!") << QString();
+        QTest::newRow("requisition without lines") << Kind::TakeOut << S("WareName=") + W1 << QString()
+                                                   << S("领料明细不能为空!!") << QString();
+        QTest::newRow("stock check without lines") << Kind::StockCheck << S("WareName=") + W1 << QString() << QString()
+                                                   << QString();
+        QTest::newRow("other stock without warehouse") << Kind::OtherStock << QString() << "P001:1"
+                                                       << S("仓库不能为空！") << QString();
+    }
+    void headerChecks()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, header);
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        QFETCH(QString, column);
+        auto d = newDoc(kind);
+        setHeader(*d, header);
+        setLines(*d, lines);
+        const BillDocument::Check c = d->validate();
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.column, column);
+    }
+
+    void shortageQuestion_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("warehouse");
+        QTest::addColumn<QString>("question");
+        const QString tail = S("\r\r你确认要继续吗?");
+        QTest::newRow("exactly the stock") << "P001" << "10" << W1 << QString();
+        QTest::newRow("a hundredth more") << "P001" << "10.01" << W1
+                                          << S("货品:钢笔库存量不足!\r      库存量:10\r      出库数:10.01") + tail;
+        QTest::newRow("none in that warehouse") << "P001" << "0.5" << W2
+                                                << S("货品:钢笔库存量不足!\r      库存量:0\r      出库数:0.5") + tail;
+        QTest::newRow("unknown product") << "X99" << "1" << W1
+                                         << S("货品:库存量不足!\r      库存量:0\r      出库数:1") + tail;
+    }
+    void shortageQuestion()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, quantity);
+        QFETCH(QString, warehouse);
+        QFETCH(QString, question);
+        const auto s = WarehouseBills::shortageCheck(cnn(), code, QString(), *Quantity::parse(quantity), warehouse);
+        QCOMPARE(s ? s->question() : QString(), question);
+    }
+
+    // In the editor: one unit more than the stock asks; No keeps the user on the line, Yes stores it and the
+    // posted bill drives the warehouse below zero. A return asks nothing.
+    void requisitionAsksBeforeStoringALine()
+    {
+        auto w = std::make_unique<WarehouseBillEditor>(Kind::TakeOut);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        QAbstractItemModelTester tester(w->linesModel());
+        w->show();
+        auto *ware = child<QComboBox>(w.get(), S("WareName"));
+        ware->setCurrentIndex(ware->findText(W1));
+        QAbstractItemModel *m = w->linesModel();
+        const int qty = w->linesModel()->columnOf(S("Quantity"));
+        QVERIFY(m->setData(m->index(0, 0), S("P001")));
+        QVERIFY(m->setData(m->index(0, qty), S("10")));
+        w->grid()->setCurrent(0, qty);
+        QVERIFY(w->grid()->postLine());
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        QVERIFY(m->setData(m->index(0, qty), S("11")));
+        m_prompter->answers.enqueue(Prompter::No);
+        QVERIFY(!w->grid()->postLine());
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY(m_prompter->lastText().startsWith(S("货品:钢笔库存量不足!\r      库存量:10\r      出库数:11")));
+        QCOMPARE(w->grid()->currentLine(), 0);
+
+        // Save asks again for the line being edited, then whether to post.
+        m_prompter->answers << Prompter::Yes << Prompter::Yes;
+        QVERIFY(w->SaveBill());
+        QCOMPARE(StockOnHand(S("P001"), W1), -Quantity(1));
+
+        session().IsReturnBill = true;
+        auto back = std::make_unique<WarehouseBillEditor>(Kind::TakeOut);
+        session().IsReturnBill = false;
+        back->setAttribute(Qt::WA_DeleteOnClose, false);
+        back->show();
+        QCOMPARE(back->windowTitle(), S("退料单编辑"));
+        child<QComboBox>(back.get(), S("WareName"))->setCurrentIndex(0);
+        QAbstractItemModel *bm = back->linesModel();
+        QVERIFY(bm->setData(bm->index(0, 0), S("P001")));
+        QVERIFY(bm->setData(bm->index(0, qty), S("500")));
+        back->grid()->setCurrent(0, qty);
+        m_prompter->clear();
+        QVERIFY(back->grid()->postLine());
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // Book 10, counted 7: 盈亏数 −3 valued at PricStoc 6; goods moved after the line was entered are shown
+    // before posting, and No leaves the bill unposted.
+    void stockCheckBookQuantity()
+    {
+        auto w = std::make_unique<WarehouseBillEditor>(Kind::StockCheck);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        QAbstractItemModelTester tester(w->linesModel());
+        w->show();
+        auto *ware = child<QComboBox>(w.get(), S("WareName"));
+        ware->setCurrentIndex(ware->findText(W1));
+        BillLineModel *m = w->linesModel();
+        QVERIFY(m->setData(m->index(0, 0), S("P001")));
+        QVERIFY(m->setData(m->index(0, m->columnOf(S("NowStrore"))), S("7")));
+        const auto cell = [&](const char *field) { return m->index(0, m->columnOf(S(field))).data().toString(); };
+        QCOMPARE(Quantity::fromVariant(cell("ComputerStore")), Quantity(10));
+        QCOMPARE(Quantity::fromVariant(cell("Quantity")), -Quantity(3));
+        QCOMPARE(Money::fromVariant(cell("Amt")), -Money(18));
+
+        // 2.5 more arrive in 主仓库 meanwhile.
+        runSql(cnn(), S("INSERT INTO StockMaster (StocId, EditStocId, WareName, RetuTag, ConfTag, CancTag) "
+                        "VALUES ('CG2', 'CG2', ?, ?, ?, ?)"),
+               {W1, Dialect::flag(false), Dialect::flag(true), Dialect::flag(false)});
+        runSql(cnn(), S("INSERT INTO StockDetail (StocId, ProdId, EditProdId, Quantity) VALUES ('CG2', 'P001', 'P001', 2.5)"));
+        m_prompter->answers << Prompter::No;
+        QVERIFY(!w->PostBill());
+        QVERIFY(m_prompter->lastText().contains(S("P001  原库存:10  现库存:12.5")));
+        QCOMPARE(w->state(), BillState::Open);
+
+        // Posted anyway: the difference as entered is booked (12.5 − 3).
+        m_prompter->answers << Prompter::Yes;
+        QVERIFY(w->PostBill());
+        m_prompter->answers << Prompter::Yes;
+        QVERIFY(w->SaveBill());
+        QCOMPARE(StockOnHand(S("P001"), W1), *Quantity::parse(S("9.5")));
+    }
+
+    // Two rows of 10 and 5 give 15; clearing everything and cancelling leaves the table as it was; a product
+    // cannot be chosen before the warehouse.
+    void openingStock()
+    {
+        auto w = std::make_unique<TFrmStorInit>();
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        QAbstractItemModelTester tester(w->linesModel());
+        w->show();
+        QVERIFY(!w->grid()->lookUpProduct(w->linesModel()->appendLine()));
+        QCOMPARE(m_prompter->lastText(), TFrmStorInit::ChooseWarehouseFirst);
+        QVERIFY(m_prompter->dialogs.isEmpty());
+
+        w->warehouseBox()->setCurrentIndex(w->warehouseBox()->findText(W2));
+        BillLineModel *m = w->linesModel();
+        const int qty = m->columnOf(S("Quantity"));
+        for (const char *q : {"10", "5"}) {
+            const int line = m->lineCount() - 1;
+            QVERIFY(m->setData(m->index(line, 0), S("P002")));
+            QVERIFY(m->setData(m->index(line, qty), S(q)));
+            m->appendLine();
+        }
+        QVERIFY(w->save());
+        QCOMPARE(m_prompter->lastText(), TFrmStorInit::SavedMessage);
+        QCOMPARE(StockOnHand(S("P002"), W2), Quantity(15));
+
+        m_prompter->answers << Prompter::Yes;
+        w->clearAll();
+        QCOMPARE(m->lineCount(), 0);
+        m_prompter->answers << Prompter::Yes;
+        w->cancel();
+        QCOMPARE(m->lineCount(), 2);
+        QCOMPARE(StockOnHand(S("P002"), W2), Quantity(15));
+
+        // Cleared and saved: the opening stock is gone at once.
+        m_prompter->answers << Prompter::Yes;
+        w->clearAll();
+        QVERIFY(w->save());
+        QCOMPARE(StockOnHand(S("P002"), W2), Quantity());
+    }
+
+    // The other stock-out list shows only out bills, also after a search.
+    void otherStockListsKeepTheirVariant()
+    {
+        for (bool out : {false, true}) {
+            auto d = newDoc(Kind::OtherStock, out);
+            setHeader(*d, S("WareName=") + W1);
+            setLines(*d, S("P002:1"));
+            d->save();
+        }
+        const BillListSpec &spec = WarehouseLists::listDef(Kind::OtherStock);
+        BillListModel model(spec);
+        QAbstractItemModelTester tester(&model);
+        BillQueryValues v{QDate(2024, 3, 1), QDate(2024, 3, 5), S("TO"), {}, W1, {}, {}};
+        for (const BillFilter &f : {BillFilter{}, buildBillFilter(spec.query, v)}) {
+            model.load(cnn(), {true, false}, f);
+            QCOMPARE(model.rowCount(), 1);
+            QVERIFY(model.billId(0).startsWith(S("TO")));
+        }
+        QCOMPARE(BillLists::functionIdForCaption(spec, S("其他出库单浏览")), S("0405"));
+        QCOMPARE(BillLists::functionIdForCaption(spec, S("其他入库单浏览")), S("0402"));
+    }
+
+    // 即时库存: one row per product with footer totals; a product picked and then cleared goes back to all.
+    void stockOnHandWindow()
+    {
+        std::unique_ptr<ReportWindow> w(StockWindows::createStockOnHand());
+        QAbstractItemModelTester tester(w->model());
+        QCOMPARE(w->model()->rowCount(), 3);
+        const int qty = w->model()->columnOf(S("Qty"));
+        const int in = w->model()->columnOf(S("InPriceSum"));
+        QCOMPARE(w->grid()->footerSum(qty), Money(10));
+        QCOMPARE(w->grid()->footerSum(in), Money(60));   // 10 × PricStoc 6
+        QCOMPARE(w->grid()->footerText(1), S("   合         计"));
+
+        std::unique_ptr<ReportWindow> warn(StockWindows::createStockWarning());
+        QCOMPARE(warn->model()->rowCount(), 0);
+        QCOMPARE(warn->grid()->toolTip(), StockWindows::LimitHint);
+    }
+};
+
+QTEST_MAIN(TestWarehouse)
+#include "test_warehouse.moc"
