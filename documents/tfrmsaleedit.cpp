@@ -1,4 +1,5 @@
 #include "tfrmsaleedit.h"
+#include "billprint.h"
 #include "clock.h"
 #include "commandtable.h"
 #include "datagrid.h"
@@ -137,6 +138,7 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
             .unitPrice;
     });
     grid()->setLastEntryField(SaleBill::DiscAmt);
+    BillPrint::addPrintOptions(grid()->popupMenu(), this);
     grid()->setEnterGuard([this] {
         if (!m_cust->currentData().toString().isEmpty()) return true;
         markField(m_cust);

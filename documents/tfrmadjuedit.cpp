@@ -1,0 +1,32 @@
+#include "tfrmadjuedit.h"
+#include "clock.h"
+#include "commandtable.h"
+#include <QLabel>
+#include <QToolBar>
+
+TFrmAdjuEdit::TFrmAdjuEdit(QWidget *parent)
+    : TFrmAdjuEdit(std::make_shared<AdjuBill::Rules>(SaleBill::readPromotion(Clock::today())), parent)
+{
+}
+
+TFrmAdjuEdit::TFrmAdjuEdit(std::shared_ptr<AdjuBill::Rules> rules, QWidget *parent)
+    : SaleSideEditor(AdjuBill::descriptor(), rules,
+                     {.numberLabel = QStringLiteral("销售单号"), .discount = false, .addressToRemark = true}, parent)
+{
+    setObjectName(QStringLiteral("TFrmAdjuEdit"));
+    setWindowTitle(QStringLiteral("销售单编辑"));
+    titleLabel()->setText(QStringLiteral("配件销售单"));
+    toolStrip()
+        ->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
+        ->setObjectName(QStringLiteral("actCollector"));
+    addScanner(grid(), this, nullptr);
+    linesModel()->setPricer([this](int, const ProductInfo &p, BillLines::EntryPath path) -> std::optional<Money> {
+        return AdjuBill::priceFor(path, p, promotionInForce());
+    });
+    grid()->setLastEntryField(SaleBill::Amt);
+}
+
+void registerAdjuEditWindows()
+{
+    registerWindowFactory(WindowIds::PartsSaleEdit, [](const WindowRequest &) -> QWidget * { return new TFrmAdjuEdit; });
+}
