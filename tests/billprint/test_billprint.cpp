@@ -2,6 +2,7 @@
 #include "billfixture.h"
 #include "billprint.h"
 #include "clock.h"
+#include "codecs/spreadsheet.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
 #include "tfrmadjuedit.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +142,7 @@ private slots:
     void exchangeAndPartsBills();
     void longBillFlowsWithHeaderRepeated();
     void printOptionsMenu();
+    void previewExports();
 };
 
 void TestBillPrint::templateErrorsNameFileAndLine_data()
@@ -391,6 +394,39 @@ void TestBillPrint::printOptionsMenu()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()),
              BillPrint::defaultUserTemplate(BillPrint::UserTemplate::Sale) + QStringLiteral("<p>{{mclient}}</p>"));
+}
+
+void TestBillPrint::previewExports()
+{
+    BillPrint::setPreviewer({});   // the program's own preview
+    ProgramSetting(BillPrint::SalePrintKey, QStringLiteral("print1"), true);
+    auto w = editor<TFrmAdjuEdit>();
+    fillHeader(w.get());
+    typeLine(w->linesModel(), 0, QStringLiteral("P002"), QStringLiteral("2"), QStringLiteral("4.5"));
+    const QString pdf = m_out.filePath(QStringLiteral("preview.pdf"));
+    const QString xlsx = m_out.filePath(QStringLiteral("preview.xlsx"));
+    m_prompter->fileNames.enqueue(pdf);
+    m_prompter->fileNames.enqueue(xlsx);
+    QStringList actions;
+    m_prompter->dialogScripts.enqueue([&actions](QDialog *d) {
+        for (QAction *a : d->findChildren<QAction *>()) {
+            actions << a->text();
+            if (a->text() == QStringLiteral("导出PDF") || a->text() == QStringLiteral("导出Excel")) a->trigger();
+        }
+        return int(QDialog::Rejected);
+    });
+    button(w.get(), "btnPrint")->click();
+    QCOMPARE(m_prompter->dialogs, QList<QString>{QStringLiteral("BillPrintPreview")});
+    QVERIFY(actions.contains(QStringLiteral("导出PDF")));
+    QVERIFY(actions.contains(QStringLiteral("导出Excel")));
+    QVERIFY2(shows(pdfText(pdf), kCompany + QStringLiteral("配件销售单")), qPrintable(pdfText(pdf)));
+    const auto sheet = ReadSpreadsheet(xlsx);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->rows.size(), 2);
+    QCOMPARE(sheet->rows[0].mid(0, 3), (QStringList{"货品编号", "商品条码", "商品名称"}));
+    QCOMPARE(sheet->rows[1].mid(0, 3), (QStringList{"P002", "6900002", "笔记本"}));
+    QVERIFY(sheet->rows[1].contains(QStringLiteral("9.00")));
+    QVERIFY(m_prompter->messages.isEmpty());
 }
 
 QTEST_MAIN(TestBillPrint)
