@@ -1,6 +1,7 @@
 #include "tfrmadjuedit.h"
 #include "clock.h"
 #include "commandtable.h"
+#include "scannerpanel.h"
 #include <QLabel>
 #include <QToolBar>
 
@@ -19,7 +20,7 @@ TFrmAdjuEdit::TFrmAdjuEdit(std::shared_ptr<AdjuBill::Rules> rules, QWidget *pare
     toolStrip()
         ->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
         ->setObjectName(QStringLiteral("actCollector"));
-    addScanner(grid(), this, nullptr);
+    addScanner(grid(), this, nullptr)->entry().setUnitBarcodesOnly(true);
     linesModel()->setPricer([this](int, const ProductInfo &p, BillLines::EntryPath path) -> std::optional<Money> {
         return AdjuBill::priceFor(path, p, promotionInForce());
     });

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 using namespace BillFixture;
 
@@ -143,6 +144,8 @@ private slots:
     void longBillFlowsWithHeaderRepeated();
     void printOptionsMenu();
     void previewExports();
+    void otherBillKinds_data();
+    void otherBillKinds();
 };
 
 void TestBillPrint::templateErrorsNameFileAndLine_data()
@@ -427,6 +430,67 @@ void TestBillPrint::previewExports()
     QCOMPARE(sheet->rows[1].mid(0, 3), (QStringList{"P002", "6900002", "笔记本"}));
     QVERIFY(sheet->rows[1].contains(QStringLiteral("9.00")));
     QVERIFY(m_prompter->messages.isEmpty());
+}
+
+void TestBillPrint::otherBillKinds_data()
+{
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("returnBill");
+    QTest::addColumn<QStringList>("texts");
+    const QString capitals = AmountInCapitals(Money(46));   // 3 × 12.5 + 2 × 4.25
+    QTest::newRow("sale order, template 2")
+        << "SaleOrderMaster" << "" << false << QStringList{kCompany + "销售订单", "华东商行", capitals, "钢笔", "笔记本"};
+    QTest::newRow("sale order, template 1")
+        << "SaleOrderMaster" << "print1" << false
+        << QStringList{"销售订货单", "供应商:华东商行", "交货日期:2024-03-09", "<大写>" + capitals, "<小写>46.00", "货款"};
+    QTest::newRow("purchase order") << "StockOrderMaster" << "" << false
+                                    << QStringList{"采购订货单", "供应商:远方供应", "开单人:张三", capitals};
+    QTest::newRow("purchase bill") << "StockMaster" << "print2" << false
+                                   << QStringList{kCompany + "采购收货单", "远方供应", "主仓库", "37.50"};
+    QTest::newRow("purchase return") << "StockMaster" << "" << true << QStringList{kCompany + "采购退货单"};
+}
+
+void TestBillPrint::otherBillKinds()
+{
+    // The handlers are keyed by master table: a bare editor over each table prints as that kind will.
+    QFETCH(QString, master);
+    QFETCH(QString, style);
+    QFETCH(bool, returnBill);
+    QFETCH(QStringList, texts);
+    runSql(cnn(), QStringLiteral("INSERT INTO Suppliers (SuppId, EditSuppId, SuppName) VALUES ('S01', 'S01', '远方供应')"));
+    if (!style.isEmpty()) ProgramSetting(BillPrint::SalePrintKey, style, true);
+    const bool sale = master.startsWith(QStringLiteral("Sale"));
+    const bool order = master.contains(QStringLiteral("Order"));
+    BillDescriptor d;
+    d.masterTable = master;
+    d.detailTable = QString(master).replace(QStringLiteral("Master"), QStringLiteral("Detail"));
+    d.keyColumn = order ? (sale ? QStringLiteral("SaleOrdeId") : QStringLiteral("StocOrdeId")) : QStringLiteral("StocId");
+    d.numberColumn = QStringLiteral("Edit") + d.keyColumn;
+    d.normalKind = d.returnKind = QStringLiteral("I");
+    d.partyColumn = sale ? QStringLiteral("CustId") : QStringLiteral("SuppId");
+    d.lineColumns = {{.caption = QStringLiteral("货品编号"), .field = QStringLiteral("EditProdId")},
+                     {.caption = QStringLiteral("数量"), .field = QStringLiteral("Quantity")},
+                     {.caption = QStringLiteral("单价"), .field = QStringLiteral("UnitPric")}};
+    session().IsReturnBill = returnBill;
+    BillEditor w(d, std::make_shared<BillRules>());
+    session().IsReturnBill = false;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    BillDocument &doc = w.document();
+    doc.setValue(d.partyColumn, sale ? QStringLiteral("C001") : QStringLiteral("S01"));
+    if (!order) doc.setValue(QStringLiteral("WareName"), QStringLiteral("主仓库"));
+    doc.setValue(QStringLiteral("Operater"), QStringLiteral("张三"));
+    doc.setValue(sale ? QStringLiteral("SaleDate") : QStringLiteral("ShipDate"), QDateTime(QDate(2024, 3, 9), QTime()));
+    for (const auto &[code, qty, price] : {std::tuple{"P001", "3", "12.5"}, std::tuple{"P002", "2", "4.25"}}) {
+        const int i = doc.lineCount() == 1 && doc.lineValue(0, QStringLiteral("EditProdId")).isNull() ? 0 : doc.appendLine();
+        doc.setLineValue(i, QStringLiteral("EditProdId"), QString::fromLatin1(code));
+        doc.setLineValue(i, QStringLiteral("Quantity"), QString::fromLatin1(qty));
+        doc.setLineValue(i, QStringLiteral("UnitPric"), QString::fromLatin1(price));
+    }
+    const QString text = printed(&w);
+    for (const QString &t : texts) QVERIFY2(shows(text, t), qPrintable(t + u'\n' + text));
+    QVERIFY(shows(text, doc.text(d.numberColumn)));
 }
 
 QTEST_MAIN(TestBillPrint)

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "partslists.h"
 #include "qualchbill.h"
+#include "scannerpanel.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
 #include "tfrmadjuedit.h"
@@ -309,12 +310,22 @@ void TestPartsBills::partsWindow()
     QVERIFY(m->setData(m->index(0, 3), QStringLiteral("3")));
     QCOMPARE(Money::fromVariant(w->document().lineValue(0, QStringLiteral("UnitPric"))), Money(10));
     QCOMPARE(Money::fromVariant(m->index(0, 5).data()), Money(30));
+    // The scanner knows unit barcodes only: a package barcode leaves the new line empty, a unit barcode
+    // gives 1 at PricSale and the typed quantity is not multiplied.
+    auto *scanner = w->findChild<ScannerPanel *>();
+    QCOMPARE(scanner->entry().scan(QStringLiteral("6900001-12")), 1);
+    QVERIFY(w->linesModel()->isBlankLine(1));
+    QCOMPARE(scanner->entry().scan(QStringLiteral("6900002")), 1);
+    QCOMPARE(Money::fromVariant(w->document().lineValue(1, QStringLiteral("UnitPric"))), Money(5));
+    QVERIFY(scanner->entry().enterQuantity(QStringLiteral("4")).isEmpty());
+    QCOMPARE(Quantity::fromVariant(w->document().lineValue(1, QStringLiteral("Quantity"))), Quantity(4));
+
     const QString id = w->document().billId();
     m_prompter->answers.enqueue(Prompter::Yes);
     QVERIFY(w->SaveBill());
     QCOMPARE(m_prompter->lastText(), BillEditor::SavedMessage);
     QCOMPARE(moneyOf(scalarSql(cnn(), QStringLiteral("SELECT TotAmt FROM PayMentDetail WHERE BillId = ?"), {id})),
-             Money(30));
+             Money(50));   // 30 + 4 × 5
     QVERIFY(!flagOf(scalarSql(cnn(), QStringLiteral("SELECT RetuTag FROM Adjunct_M WHERE SaleId = ?"), {id})));
     QVERIFY(w->document().billId() != id);   // a new bill follows
 }
