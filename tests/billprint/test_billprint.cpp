@@ -357,14 +357,19 @@ void TestBillPrint::longBillFlowsWithHeaderRepeated()
     const QRegularExpression word(QStringLiteral(
         "xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
     int words = 0;
+    double left = 1000, top = 1000;
     for (auto it = word.globalMatch(boxes); it.hasNext();) {
         const auto m = it.next();
         ++words;
+        left = std::min(left, m.captured(1).toDouble());
+        top = std::min(top, m.captured(2).toDouble());
         QVERIFY2(m.captured(1).toDouble() >= 28.0 && m.captured(2).toDouble() >= 28.0, qPrintable(m.captured(0)));
         QVERIFY2(m.captured(3).toDouble() <= 595.28 - 28.0 && m.captured(4).toDouble() <= 841.89 - 28.0,
                  qPrintable(m.captured(0)));
     }
     QVERIFY(words > lines);
+    // And the page is used up to them, not to a wider default margin (2 cm = 56.7 pt).
+    QVERIFY2(left < 45 && top < 45, qPrintable(QStringLiteral("%1 %2").arg(left).arg(top)));
 }
 
 void TestBillPrint::printOptionsMenu()
