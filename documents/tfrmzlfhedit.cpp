@@ -1,6 +1,7 @@
 #include "tfrmzlfhedit.h"
 #include "clock.h"
 #include "commandtable.h"
+#include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,6 +50,10 @@ TFrmZlFhEdit::TFrmZlFhEdit(std::shared_ptr<QualChBill::Rules> rules, QWidget *pa
     m_outGrid->setObjectName(QStringLiteral("detailGridOut"));
     m_outGrid->setLastEntryField(SaleBill::DiscAmt);
     m_outGrid->setEnterGuard([this] { return customerChosen(); });
+
+    // The pop-up of either grid offers only 新增(&I) and 删除(&D).
+    for (BillLineGrid *g : {grid(), m_outGrid})
+        for (QAction *a : {g->exportAction(), g->importAction()}) a->setVisible(false);
 
     auto *upperRow = new QHBoxLayout;
     bottomArea()->insertLayout(0, upperRow);

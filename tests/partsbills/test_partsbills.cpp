@@ -11,7 +11,9 @@
 #include "tfrmadjuedit.h"
 #include "tfrmzlfhedit.h"
 #include "utilty.h"
+#include <QAction>
 #include <QCheckBox>
+#include <QMenu>
 #include <QLabel>
 #include <QTest>
 
@@ -339,6 +341,12 @@ void TestPartsBills::exchangeWindowLikeForLike()
     // Each grid starts with one empty line.
     QCOMPARE(w->linesModel()->rowCount(), 1);
     QCOMPARE(w->outModel()->rowCount(), 1);
+    for (BillLineGrid *g : {w->grid(), w->outGrid()}) {
+        QStringList shown;
+        for (QAction *a : g->popupMenu()->actions())
+            if (a->isVisible() && !a->isSeparator()) shown << a->text();
+        QCOMPARE(shown, (QStringList{"新增(&I)", "删除(&D)"}));
+    }
     auto *cust = child<QComboBox>(w.get(), QStringLiteral("CustId"));
     cust->setCurrentIndex(cust->findData(QStringLiteral("C001")));
     QCOMPARE(w->document().value(QStringLiteral("DisCount")).toInt(), 95);
