@@ -3,6 +3,7 @@
 #include "prompter.h"
 #include "scannerpanel.h"
 #include "session.h"
+#include "tfrm.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -54,12 +55,18 @@ SaleSideEditor::SaleSideEditor(const BillDescriptor &descriptor, std::shared_ptr
     h->addWidget(m_cust, 0, 1);
     h->addWidget(label(QStringLiteral("制单日期")), 0, 2);
     h->addWidget(m_makeDate, 0, 3);
-    h->addWidget(label(m_options.numberLabel), 0, 4);
+    m_numberLabel = named(label(m_options.numberLabel), QStringLiteral("numberLabel"));
+    h->addWidget(m_numberLabel, 0, 4);
     h->addWidget(m_number, 0, 5);
     h->addWidget(label(QStringLiteral("业务员")), 1, 0);
     h->addWidget(m_saleMan, 1, 1);
     h->addWidget(label(QStringLiteral("制单人")), 1, 2);
     h->addWidget(m_operater, 1, 3);
+    if (m_options.orderField) {
+        m_order = named(new QLineEdit(this), QStringLiteral("SaleOrdeId"));
+        h->addWidget(label(QStringLiteral("销售订单")), 1, 4);
+        h->addWidget(m_order, 1, 5);
+    }
     h->addWidget(label(QStringLiteral("存放仓库")), 2, 0);
     h->addWidget(m_ware, 2, 1);
     h->addWidget(label(QStringLiteral("票据类型")), 2, 2);
@@ -74,6 +81,16 @@ SaleSideEditor::SaleSideEditor(const BillDescriptor &descriptor, std::shared_ptr
         disc->addWidget(label(QStringLiteral("%")));
         h->addLayout(disc, 3, 4, 1, 2);
         connect(m_discount, &QLineEdit::editingFinished, this, [this] { if (!m_filling) checkDiscount(); });
+    }
+    // Enter in the remark and in the discount goes to the grid.
+    for (QLineEdit *e : {m_remark, m_discount}) {
+        if (!e) continue;
+        e->setProperty(enterwalk::KeepEnterProperty, true);
+        connect(e, &QLineEdit::returnPressed, this, [this, e] {
+            // The discount is checked by editingFinished, which follows.
+            if (e == m_discount && !SaleBill::parseDiscount(e->text())) return;
+            grid()->view()->setFocus();
+        });
     }
 
     linesModel()->setPricer([this](int, const ProductInfo &p, BillLines::EntryPath path) -> std::optional<Money> {
@@ -105,8 +122,8 @@ SaleSideEditor::SaleSideEditor(const BillDescriptor &descriptor, std::shared_ptr
     connect(m_makeDate, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) {
         if (!m_filling) document().setValue(QStringLiteral("MakeDate"), dt);
     });
-    for (QLineEdit *e : {m_number, m_remark})
-        connect(e, &QLineEdit::textChanged, this, [this, e](const QString &s) {
+    for (QLineEdit *e : {m_number, m_remark, m_order})
+        if (e) connect(e, &QLineEdit::textChanged, this, [this, e](const QString &s) {
             if (!m_filling) document().setValue(e->objectName(), s);
         });
 }
@@ -174,6 +191,7 @@ void SaleSideEditor::showHeader()
     selectText(m_saleMan, d.text(QStringLiteral("SaleMan")));
     selectText(m_operater, d.text(QStringLiteral("Operater")));
     m_number->setText(d.text(QStringLiteral("EditSaleId")));
+    if (m_order) m_order->setText(d.text(QStringLiteral("SaleOrdeId")));
     selectText(m_ware, d.text(kWareName));
     selectText(m_invoice, d.text(kInvoType));
     m_remark->setText(d.text(kRemark));
@@ -223,7 +241,8 @@ void SaleSideEditor::invoiceChanged()
     d.setValue(kInvoType, m_invoice->currentText());
     m_rules->setDefaultTax(SaleBill::taxForInvoice(m_invoice->currentText()));
     // Only the current line takes the new rate; later lines get it as their default.
-    const int line = currentLine();
+    int line = currentLine();
+    if (line < 0) line = linesModel()->lineCount() - 1;
     if (line >= 0) linesModel()->setLineValue(line, kTax, m_rules->defaultTax().toString());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The window of the smaller sales-side bills (parts sales, sales exchange): the sales bill's header
-// (customer, date, salesman, operator, number, warehouse, invoice type, remark and optionally the
-// discount rate), the promotion banner and the sales prices of each entry path.
+// The window of the sales-side bills (sales, parts sales, sales exchange): the sales bill's header
+// (customer, date, salesman, operator, number, warehouse, invoice type, remark, and as the bill has
+// them the sales order and the discount rate), the promotion banner and the sales prices of each entry path.
 #include "billeditor.h"
 #include "salebill.h"
 
@@ -19,6 +19,7 @@ public:
         QString numberLabel;          // caption of EditSaleId
         bool discount = false;        // "折扣率:" … "%" field
         bool addressToRemark = false; // a new bill's remark takes the customer's address
+        bool orderField = false;      // "销售订单" (SaleOrdeId)
     };
 
     SaleSideEditor(const BillDescriptor &descriptor, std::shared_ptr<SaleBill::Rules> rules, Options options,
@@ -39,6 +40,8 @@ protected:
     bool customerChosen();
     // A master value that the amounts depend on changed (customer, discount).
     virtual void amountsChanged();
+    QLabel *numberLabel() const { return m_numberLabel; }
+    QComboBox *customerBox() const { return m_cust; }
 
 private:
     void customerChanged();
@@ -51,7 +54,9 @@ private:
     QDateTimeEdit *m_makeDate = nullptr;
     QComboBox *m_saleMan = nullptr;
     QComboBox *m_operater = nullptr;
+    QLabel *m_numberLabel = nullptr;
     QLineEdit *m_number = nullptr;
+    QLineEdit *m_order = nullptr;
     QComboBox *m_ware = nullptr;
     QComboBox *m_invoice = nullptr;
     QLineEdit *m_remark = nullptr;
