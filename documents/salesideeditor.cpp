@@ -138,7 +138,7 @@ ScannerPanel *SaleSideEditor::addScanner(BillLineGrid *lines, QWidget *panelPare
         into->addWidget(toggle);
         into->addWidget(panel);
     } else {
-        toolStrip()->addWidget(toggle);
+        toolStrip()->addWidget(toggle)->setProperty(EditsLines, true);
         bottomArea()->addWidget(panel);
     }
     panel->attachToggle(toggle);

@@ -34,7 +34,10 @@ protected:
     void showHeader() override;
     void newBillDefaults() override;
     QWidget *fieldWidget(BillDocument::Field field) const override;
-    // A scanner panel for a grid, toggled by a tool button placed in `strip` (or the bill's tool strip).
+    // Tool-strip actions with this property change the lines (the bill framework locks them on a posted bill).
+    static constexpr const char *EditsLines = "editsLines";
+    // A scanner panel for a grid with its toggle button, both put into `into` (or the toggle into the
+    // bill's tool strip and the panel below the grid when none).
     ScannerPanel *addScanner(BillLineGrid *grid, QWidget *panelParent, QLayout *into);
     // Whether the grids may take the focus (a customer is chosen); marks the customer field otherwise.
     bool customerChosen();

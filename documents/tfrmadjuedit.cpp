@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "commandtable.h"
 #include "scannerpanel.h"
+#include <QAction>
 #include <QLabel>
 #include <QToolBar>
 
@@ -17,9 +18,9 @@ TFrmAdjuEdit::TFrmAdjuEdit(std::shared_ptr<AdjuBill::Rules> rules, QWidget *pare
     setObjectName(QStringLiteral("TFrmAdjuEdit"));
     setWindowTitle(QStringLiteral("销售单编辑"));
     titleLabel()->setText(QStringLiteral("配件销售单"));
-    toolStrip()
-        ->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
-        ->setObjectName(QStringLiteral("actCollector"));
+    QAction *collector = toolStrip()->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); });
+    collector->setObjectName(QStringLiteral("actCollector"));
+    collector->setProperty(EditsLines, true);
     addScanner(grid(), this, nullptr)->entry().setUnitBarcodesOnly(true);
     linesModel()->setPricer([this](int, const ProductInfo &p, BillLines::EntryPath path) -> std::optional<Money> {
         return AdjuBill::priceFor(path, p, promotionInForce());

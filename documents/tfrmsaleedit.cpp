@@ -10,6 +10,7 @@
 #include "session.h"
 #include "tmainfrm.h"
 #include "utilty.h"
+#include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
@@ -58,8 +59,9 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
     t->addAction(QStringLiteral("明细帐目"), this, [this] { openCustomerDetail(); })
         ->setObjectName(QStringLiteral("actCustomerDetail"));
     t->addAction(QStringLiteral("导出数据"), this, [this] { exportData(); })->setObjectName(QStringLiteral("actExportData"));
-    t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
-        ->setObjectName(QStringLiteral("actCollector"));
+    QAction *collector = t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); });
+    collector->setObjectName(QStringLiteral("actCollector"));
+    collector->setProperty(EditsLines, true);
     addScanner(grid(), this, nullptr);
     // Enter on 折后金额 appends a line.
     grid()->setLastEntryField(SaleBill::DiscAmt);

@@ -36,7 +36,7 @@ TFrmZlFhEdit::TFrmZlFhEdit(std::shared_ptr<QualChBill::Rules> rules, QWidget *pa
     grid()->setLastEntryField(SaleBill::DiscAmt);
     m_sameGoods = new QCheckBox(QStringLiteral("同货兑换"), this);
     m_sameGoods->setObjectName(QStringLiteral("chkSameGoods"));
-    toolStrip()->addWidget(m_sameGoods);
+    toolStrip()->addWidget(m_sameGoods)->setProperty(EditsLines, true);
 
     // Lower grid over the 换出 lines.
     m_outModel = new BillLineModel(QualChBill::columns(QualChBill::Out), this);
