@@ -22,6 +22,8 @@ int ScannerEntry::scan(const QString &barcode)
         m_model.enterProduct(line, *p, EntryPath::UnitBarcode);
         m_model.setLineValue(line, BillLineModel::QuantityField, Quantity(1).toString());
         m_packageSize.reset();
+    } else if (m_unitOnly) {
+        m_packageSize.reset();
     } else if (auto pk = BillLines::productByPackageBarcode(db, barcode)) {
         m_model.enterProduct(line, *pk, EntryPath::PackageBarcode);
         m_packageSize = pk->packageSize();

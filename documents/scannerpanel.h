@@ -21,6 +21,9 @@ public:
     // checks; on success a new line is appended. Returns the refusal, "" on success.
     QString enterQuantity(const QString &typed);
 
+    // Package barcodes are not known (an unknown code leaves the line empty) and nothing is multiplied.
+    void setUnitBarcodesOnly(bool on) { m_unitOnly = on; }
+
     int line() const { return m_line; }
     std::optional<Quantity> packageSize() const { return m_packageSize; }
     void clearPackageSize() { m_packageSize.reset(); }
@@ -29,6 +32,7 @@ private:
     BillLineModel &m_model;
     int m_line = -1;
     std::optional<Quantity> m_packageSize;
+    bool m_unitOnly = false;
 };
 
 class ScannerPanel : public QWidget {

@@ -1,17 +1,10 @@
 #pragma once
 // The sales bill window in its three variants: credit sale, cash sale and sales return.
-#include "billeditor.h"
-#include "salebill.h"
+#include "salesideeditor.h"
 #include <QUrl>
 #include <functional>
 
-class QComboBox;
-class QDateTimeEdit;
-class QLabel;
-class QLineEdit;
-class ScannerPanel;
-
-class TFrmSaleEdit : public BillEditor {
+class TFrmSaleEdit : public SaleSideEditor {
     Q_OBJECT
 public:
     // Opens a written file with the desktop's program for it; replaced in tests.
@@ -20,11 +13,6 @@ public:
 
     explicit TFrmSaleEdit(QWidget *parent = nullptr);
 
-    SaleBill::Rules &saleRules() const { return *m_rules; }
-    bool promotionInForce() const { return m_rules->promotion().inForce; }
-
-    // Checks the discount field as on leaving it; false (message shown, focus kept) when refused.
-    bool checkDiscount();
     // A product chosen in the look-up window for a line (price PricSale, cost from the warehouse).
     void productChosen(int line, const QString &code);
     // Puts a product into a line along any entry path (scanner, imports, order drawing).
@@ -41,32 +29,11 @@ public:
 
 protected:
     void showHeader() override;
-    void newBillDefaults() override;
-    QWidget *fieldWidget(BillDocument::Field field) const override;
     void productEntered(int line, const QString &code, BillLines::EntryPath path) override;
 
 private:
     TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *parent);
     void setCaptions();
-    void customerChanged();
-    void invoiceChanged();
-    void fillChoices();
-
-    std::shared_ptr<SaleBill::Rules> m_rules;
-    QComboBox *m_cust = nullptr;
-    QDateTimeEdit *m_makeDate = nullptr;
-    QComboBox *m_saleMan = nullptr;
-    QComboBox *m_operater = nullptr;
-    QLabel *m_numberLabel = nullptr;
-    QLineEdit *m_number = nullptr;
-    QLineEdit *m_order = nullptr;
-    QComboBox *m_ware = nullptr;
-    QComboBox *m_invoice = nullptr;
-    QLineEdit *m_remark = nullptr;
-    QLineEdit *m_discount = nullptr;
-    QLabel *m_banner = nullptr;
-    ScannerPanel *m_scanner = nullptr;
-    bool m_filling = false;
 };
 
 // Registers the sales bill editor: the factory of the 新增 commands and the kinds "往来销售", "销售退货",

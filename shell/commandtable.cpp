@@ -92,9 +92,9 @@ QList<Command> build()
         Row("sale.bill.new", P({u"销售管理", u"销售出库单", u"新增"})).open(W::SaleEdit, "0302", R::Add).ret(false).cash(false).editor(),
         // The list filters on the cash flag too: set it, or a cash list opened before would leak into this one.
         Row("sale.bill.find", P({u"销售管理", u"销售出库单", u"查询"})).open(W::Sales, "0302", R::Find).ret(false).cash(false),
-        Row("sale.parts.new", P({u"销售管理", u"配件销售", u"新增"})).open(W::PartsSaleEdit, "0303", R::Add).editor(),
+        Row("sale.parts.new", P({u"销售管理", u"配件销售", u"新增"})).open(W::PartsSaleEdit, "0303", R::Add).ret(false).cash(false).editor(),
         Row("sale.parts.find", P({u"销售管理", u"配件销售", u"查询"})).open(W::PartsSales, "0303", R::Find).ret(false),
-        Row("sale.exchange.new", P({u"销售管理", u"销售换货", u"新增"})).open(W::ExchangeEdit, "0306", R::Add).editor(),
+        Row("sale.exchange.new", P({u"销售管理", u"销售换货", u"新增"})).open(W::ExchangeEdit, "0306", R::Add).ret(false).cash(false).editor(),
         Row("sale.exchange.find", P({u"销售管理", u"销售换货", u"查询"})).open(W::Exchanges, "0306", R::Find),
         Row("sale.return.new", P({u"销售管理", u"销售退货单", u"新增"})).open(W::SaleEdit, "0304", R::Add).ret(true).cash(false).editor(),
         Row("sale.return.find", P({u"销售管理", u"销售退货单", u"查询"})).open(W::Sales, "0304", R::Find).ret(true).cash(false),
