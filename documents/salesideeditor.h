@@ -59,7 +59,9 @@ private:
     QComboBox *m_operater = nullptr;
     QLabel *m_numberLabel = nullptr;
     QLineEdit *m_number = nullptr;
-    QLineEdit *m_order = nullptr;
+protected:
+    QLineEdit *m_order = nullptr; // "销售订单" when the window has it
+private:
     QComboBox *m_ware = nullptr;
     QComboBox *m_invoice = nullptr;
     QLineEdit *m_remark = nullptr;

@@ -158,7 +158,7 @@ bool TFrmSaleEdit::drawOrder(const QString &saleOrdeId)
     d.setValue(QStringLiteral("SaleOrdeId"), src->id);
     d.setValue(kCustId, src->party);
     d.setValue(QStringLiteral("SaleMan"), src->saleMan);
-    d.setValue(kInvoType, src->invoType);
+    d.setValue(QStringLiteral("InvoType"), src->invoType);
     showHeader();
     OrderBill::drawLines(*linesModel(), currentLine(), *src, [this](int line, const BillSource::Line &l) {
         return enterProduct(line, l.code, SaleBill::EntryPath::SalesOrder, l.unitPrice);
