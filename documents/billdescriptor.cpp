@@ -179,7 +179,7 @@ void BillDocument::newBill(const QDateTime &now)
     m_master.insert(kMakeDate, now);
     m_rules->initMaster(*this);
     // The first line carries the new id and counts as touched.
-    m_lines.append(Line{freshLine(), true});
+    if (m_desc.startsWithLine) m_lines.append(Line{freshLine(), true});
     m_state = BillState::Open;
 }
 
@@ -219,10 +219,16 @@ BillState BillDocument::refreshState()
     return m_state;
 }
 
+QString BillDocument::voidRefusal() const
+{
+    return m_rules->voidRefusal(*this);
+}
+
 bool BillDocument::voidBill()
 {
     // A posted bill keeps its ledger rows: it must be reversed before it can be voided.
     if (flag(kCancTag) || flag(kConfTag)) return false;
+    if (!voidRefusal().isEmpty()) return false;
     m_master.insert(kCancTag, true);
     m_state = BillState::Voided;
     return true;
@@ -282,7 +288,10 @@ BillDocument::Check BillDocument::validate() const
     if (!m_desc.warehouseColumn.isEmpty() && text(m_desc.warehouseColumn).trimmed().isEmpty())
         return {m_desc.warehouseMessage, Field::Warehouse};
     if (m_lines.isEmpty()) return {m_desc.detailMessage, Field::Detail};
-    return {};
+    Check c;
+    c.message = m_rules->checkBill(*this, &c.column);
+    if (!c.ok()) c.field = Field::Column;
+    return c;
 }
 
 void BillDocument::save()
@@ -293,6 +302,8 @@ void BillDocument::save()
     m_master.insert(m_desc.numberColumn, text(m_desc.numberColumn).trimmed());
 
     Transaction tx(db);
+    const QString refusal = m_rules->checkStored(*this, db);
+    if (!refusal.isEmpty()) throw BillRefused(refusal);
     // Master row.
     QStringList cols;
     QVariantList params;

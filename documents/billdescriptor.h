@@ -39,6 +39,7 @@ struct BillDescriptor {
     QString lineNumberColumn; // "Cs" ("" when the detail has none)
     QStringList headerFields; // master columns the header edits
     QList<BillLineColumn> lineColumns;
+    bool startsWithLine = true; // a new bill starts with one empty line
 
     QString kind(bool isReturn) const { return isReturn ? returnKind : normalKind; }
     QString function(bool isReturn) const
@@ -69,6 +70,15 @@ struct SideRows {
 
 class BillDocument;
 
+// A save refused by a check against the stored state; nothing was written.
+class BillRefused : public std::runtime_error {
+public:
+    explicit BillRefused(const QString &msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    QString message() const { return m_msg; }
+private:
+    QString m_msg;
+};
+
 // What a bill kind adds to the shared lifecycle. Default: nothing.
 class BillRules {
 public:
@@ -84,6 +94,14 @@ public:
     virtual void addPostingRows(BillDocument &) {}
     // Removes the side rows of a posting before a reversal; a refusal message stops the reversal.
     virtual QString removePostingRows(BillDocument &) { return {}; }
+    // Checks of the bill kind after the shared ones; the first refusal ("" when all pass) and in *column
+    // the master column to put the focus on.
+    virtual QString checkBill(const BillDocument &, QString *column) { Q_UNUSED(column); return {}; }
+    // Refusal of "作废" ("" when the bill may be voided).
+    virtual QString voidRefusal(const BillDocument &) { return {}; }
+    // Checked against the stored rows inside the save's transaction before anything is written; a refusal
+    // stops the save.
+    virtual QString checkStored(const BillDocument &, const QSqlDatabase &) { return {}; }
     // Value of a calculated line field.
     virtual QVariant calculated(const BillDocument &, int line, const QString &field) const
     { Q_UNUSED(line); Q_UNUSED(field); return {}; }
@@ -96,11 +114,12 @@ public:
         QVariantMap values;   // stored detail columns
         bool touched = false; // an appended line the user has not touched is dropped at save
     };
-    enum class Field { None, Number, Party, Warehouse, Detail, Line };
+    enum class Field { None, Number, Party, Warehouse, Detail, Line, Column };
     struct Check {
         QString message;      // "" when passed
         Field field = Field::None;
         int line = -1;
+        QString column;       // Field::Column: the master column
         bool ok() const { return message.isEmpty(); }
     };
 
@@ -147,6 +166,8 @@ public:
     // State from the flags (Posted, Voided or Open).
     BillState refreshState();
     bool voidBill();
+    // The bill kind's refusal of voiding, "" when allowed.
+    QString voidRefusal() const;
     bool reuseBill();
     // "" on success (or when already posted), else the line check's message.
     QString post();
@@ -156,8 +177,8 @@ public:
     Check checkLines() const;
     // The bill-level checks, in order; ValueExists for the number of a new bill.
     Check validate() const;
-    // Sends master, lines and side rows in one transaction and consumes the counters; throws DbError and
-    // leaves the database as it was on failure. After success the bill is an existing, clean one.
+    // Sends master, lines and side rows in one transaction and consumes the counters; throws DbError (or
+    // BillRefused from the rules' stored-state check) and leaves the database as it was on failure. After success the bill is an existing, clean one.
     void save();
 
     // Copy of the whole cached state, to put back after a failed save.

@@ -247,6 +247,17 @@ void BillEditor::ShowBillState(BillState state)
 
 void BillEditor::VoidBill()
 {
+    if (m_doc->flag(QStringLiteral("CancTag")) || m_doc->flag(QStringLiteral("ConfTag"))) return;
+    QString refusal;
+    try {
+        refusal = m_doc->voidRefusal();
+    } catch (const DbError &e) {
+        refusal = e.message();
+    }
+    if (!refusal.isEmpty()) {
+        warn(refusal);
+        return;
+    }
     if (m_doc->voidBill()) ShowBillState(BillState::Voided);
 }
 
@@ -321,6 +332,8 @@ bool BillEditor::ValidateBill()
     warn(c.message);
     if (c.field == BillDocument::Field::Detail) {
         m_grid->view()->setFocus();
+    } else if (c.field == BillDocument::Field::Column) {
+        if (QWidget *w = columnWidget(c.column)) w->setFocus();
     } else if (QWidget *w = fieldWidget(c.field)) {
         if (c.field == BillDocument::Field::Party || c.field == BillDocument::Field::Warehouse) markField(w);
         w->setFocus();
@@ -356,6 +369,13 @@ bool BillEditor::SaveBill()
 
     try {
         m_doc->save();
+    } catch (const BillRefused &e) {
+        // Refused before anything was written: the user's edits stay in the window.
+        m_doc->restore(*before);
+        refreshAll();
+        ShowBillState(m_doc->state());
+        warn(e.message());
+        return false;
     } catch (const std::exception &e) {
         qWarning("bill save failed: %s", e.what());
         prompter().inform(SaveFailedMessage, session().BoxCaption, Prompter::Icon::Error);

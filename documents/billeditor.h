@@ -91,6 +91,8 @@ protected:
     virtual void newBillDefaults() {}
     // The header widget of a checked field (for focus and colour).
     virtual QWidget *fieldWidget(BillDocument::Field) const { return nullptr; }
+    // The header widget of a master column named by a bill kind's own check.
+    virtual QWidget *columnWidget(const QString &column) const { Q_UNUSED(column); return nullptr; }
     // A product entered into a line by any path (after the model set code and price).
     virtual void productEntered(int line, const QString &code, BillLines::EntryPath path)
     { Q_UNUSED(line); Q_UNUSED(code); Q_UNUSED(path); }

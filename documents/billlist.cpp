@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "datagrid.h"
 #include "db.h"
+#include "procedures/ledger.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
@@ -55,6 +56,10 @@ QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListM
         conds << QStringLiteral("COALESCE(M.RetuTag, %1) = ?").arg(no);
         *params << Dialect::flag(mode.returnBill);
     }
+    if (listDef.receipt) {
+        conds << QStringLiteral("COALESCE(M.IOTag, %1) = ?").arg(no);
+        *params << Dialect::flag(*listDef.receipt);
+    }
     if (listDef.hasCashTag) {
         conds << QStringLiteral("COALESCE(M.CashTag, %1) = ?").arg(no);
         *params << Dialect::flag(mode.cashSale);
@@ -71,9 +76,13 @@ DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, con
         db, QStringLiteral("SELECT ConfTag FROM %1 WHERE %2 = ?").arg(listDef.masterTable, listDef.keyColumn), {billId});
     if (!posted.isValid()) return DeleteResult::Missing;
     if (flagOf(posted)) return DeleteResult::Posted;
-    if (listDef.deletesReceivables)
-        runSql(db, QStringLiteral("DELETE FROM PayMentDetail WHERE COALESCE(PayId, '') = '' AND BillId = ?"),
-               {billId});
+    if (listDef.deletesReceivables) {
+        // The bill's own ledger rows; those of a receipt or payment are never touched from here.
+        runSql(db, QStringLiteral("DELETE FROM PayMentDetail WHERE %1 AND RTRIM(BillId) = ?").arg(Ledger::OwnRowCondition),
+               {billId.trimmed()});
+        runSql(db, QStringLiteral("DELETE FROM PayBalance WHERE %1 AND RTRIM(BillId) = ?").arg(Ledger::OwnRowCondition),
+               {billId.trimmed()});
+    }
     if (!listDef.detailTable.isEmpty())
         runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(listDef.detailTable, listDef.detailKey), {billId});
     runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(listDef.masterTable, listDef.keyColumn), {billId});
@@ -330,6 +339,7 @@ QWidget *BillList::openEditor(const QString &billId)
     const Commands::FlagState saved = Commands::FlagState::current();
     session().IsReturnBill = m_mode.returnBill;
     session().IsCashSale = m_mode.cashSale;
+    if (m_spec.receipt) session().IsReceipt = *m_spec.receipt;
     try {
         w = createWindow(m_spec.editorWindow, {QString(), main, area});
         if (w && !billId.isEmpty()) {

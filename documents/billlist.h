@@ -6,6 +6,7 @@
 #include "tfrm.h"
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
+#include <optional>
 
 class DataGrid;
 class QPushButton;
@@ -33,6 +34,7 @@ struct BillListSpec {
     QString countField;       // its footer shows "记录数：" and the row count
     bool hasReturnTag = false;
     bool hasCashTag = false;
+    std::optional<bool> receipt; // receipts/payments: IOTag filter, and IsReceipt of the editors it opens
     QString detailTable;      // lines deleted with the bill ("SaleDetail")
     QString detailKey;        // "SaleId"
     bool deletesReceivables = true; // own receivable row in PayMentDetail deleted with the bill

@@ -104,11 +104,13 @@ BillQueryDialog::BillQueryDialog(const BillQuerySpec &listDef, bool returnMode, 
     m_ware = new QComboBox(box);
     m_ware->setObjectName(QStringLiteral("WareName"));
     m_ware->setEditable(true);
-    addRow(QStringLiteral("存放仓库"), m_ware);
+    if (listDef.warehouseColumn.isEmpty()) m_ware->hide();
+    else addRow(ret && !listDef.returnWarehouseLabel.isEmpty() ? listDef.returnWarehouseLabel : listDef.warehouseLabel,
+                m_ware);
     m_maker = new QComboBox(box);
     m_maker->setObjectName(QStringLiteral("Operater"));
     m_maker->setEditable(true);
-    addRow(QStringLiteral("制 单 人"), m_maker);
+    addRow(listDef.makerLabel, m_maker);
 
     const QDate today = Clock::today();
     m_from = new QDateEdit(QDate(today.year(), today.month(), 1), box);
@@ -151,10 +153,16 @@ void BillQueryDialog::fillChoices()
     const QSqlDatabase db = dm().Cnn();
     if (!db.isOpen()) return;
     try {
-        QSqlQuery q = runSql(db, QStringLiteral("SELECT WareName FROM WareHouse ORDER BY WareName"));
-        while (q.next()) m_ware->addItem(q.value(0).toString().trimmed());
-        q = runSql(db, QStringLiteral("SELECT EmplName FROM Employees ORDER BY EmplName"));
-        while (q.next()) m_maker->addItem(q.value(0).toString().trimmed());
+        if (!m_spec.warehouseChoices.isEmpty()) {
+            m_ware->addItems(m_spec.warehouseChoices);
+        } else {
+            QSqlQuery q = runSql(db, QStringLiteral("SELECT WareName FROM WareHouse ORDER BY WareName"));
+            while (q.next()) m_ware->addItem(q.value(0).toString().trimmed());
+        }
+        if (m_spec.makerFromEmployees) {
+            QSqlQuery q = runSql(db, QStringLiteral("SELECT EmplName FROM Employees ORDER BY EmplName"));
+            while (q.next()) m_maker->addItem(q.value(0).toString().trimmed());
+        }
     } catch (const DbError &e) {
         qWarning("BillQueryDialog: %s", qPrintable(e.message()));
     }

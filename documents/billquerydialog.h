@@ -22,8 +22,13 @@ struct BillQuerySpec {
     QString partyTable;         // "Customers"
     QString partyKey;           // "CustId"
     QString partyCodeColumn;    // the code users see, "EditCustId"
-    QString warehouseColumn = QStringLiteral("WareName");
+    QString warehouseColumn = QStringLiteral("WareName"); // "" hides the field
+    QString warehouseLabel = QStringLiteral("存放仓库");
+    QString returnWarehouseLabel;                          // in return mode ("" = same)
+    QStringList warehouseChoices;                          // fixed choices instead of the warehouses
     QString makerColumn = QStringLiteral("Operater");
+    QString makerLabel = QStringLiteral("制 单 人");
+    bool makerFromEmployees = true;                        // false: a plain text field
     QString dateColumn = QStringLiteral("MakeDate");
 };
 

@@ -336,6 +336,7 @@ QVariant BillLineModel::displayValue(int line, const BillLineColumn &c) const
         }
         return v;
     }
+    if (!m_productLines) return m_calc ? m_calc(line, c.field, ProductInfo{}) : QVariant();
     // Calculated columns stay empty while the code is not a known product.
     const auto p = product(line);
     if (!p) return {};

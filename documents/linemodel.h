@@ -163,6 +163,9 @@ public:
     void setPriceField(const QString &field) { m_priceField = field; }
     // Warehouse bills store the product's internal ProdId; the others the code as entered (default).
     void setInternalProdId(bool on) { m_internalProdId = on; }
+    // Lines that are not products (e.g. the allocations of a receipt): calculated columns come from the
+    // calculator whether or not a product is found.
+    void setProductLines(bool on) { m_productLines = on; }
     QString priceField() const { return m_priceField; }
 
     const QList<BillLineColumn> &columns() const { return m_columns; }
@@ -223,6 +226,7 @@ private:
     BillLines::PriceSide m_side = BillLines::PriceSide::Sale;
     QString m_priceField = PriceField;
     bool m_internalProdId = false;
+    bool m_productLines = true;
     Calculator m_calc;
     Pricer m_pricer;
     mutable QHash<QString, std::optional<ProductInfo>> m_products;

@@ -1,14 +1,18 @@
 #include "tfrmsaleedit.h"
+#include "billwindowparts.h"
 #include "clock.h"
 #include "commandtable.h"
 #include "datagrid.h"
 #include "openbilleditor.h"
+#include "orderbill.h"
+#include "partydetail.h"
+#include "tfrmfind.h"
 #include "db.h"
 #include "prompter.h"
 #include "scannerpanel.h"
 #include "session.h"
-#include "tmainfrm.h"
 #include "utilty.h"
+#include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
@@ -17,8 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QStyle>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -81,6 +84,11 @@ TFrmSaleEdit::TFrmSaleEdit(std::shared_ptr<SaleBill::Rules> rules, QWidget *pare
     watchNumberField(m_number);
     m_order = new QLineEdit(this);
     named(m_order, QStringLiteral("SaleOrdeId"));
+    m_order->setReadOnly(true);
+    QAction *draw = m_order->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                       QLineEdit::TrailingPosition);
+    draw->setObjectName(QStringLiteral("actDrawOrder"));
+    connect(draw, &QAction::triggered, this, [this] { chooseOrder(); });
     m_ware = new QComboBox(this);
     named(m_ware, kWareName);
     m_invoice = new QComboBox(this);
@@ -295,9 +303,7 @@ void TFrmSaleEdit::invoiceChanged()
     d.setValue(kInvoType, m_invoice->currentText());
     m_rules->setDefaultTax(SaleBill::taxForInvoice(m_invoice->currentText()));
     // Only the current line takes the new rate; later lines get it as their default.
-    int line = currentLine();
-    if (line < 0) line = d.lineCount() - 1;
-    if (line >= 0) linesModel()->setLineValue(line, kTax, m_rules->defaultTax().toString());
+    setCurrentLineTax(*this, m_rules->defaultTax());
 }
 
 bool TFrmSaleEdit::checkDiscount()
@@ -337,6 +343,40 @@ void TFrmSaleEdit::productEntered(int line, const QString &code, BillLines::Entr
     } catch (const DbError &e) {
         qWarning("average cost: %s", qPrintable(e.message()));
     }
+}
+
+void TFrmSaleEdit::chooseOrder()
+{
+    const QString id = TFrmFind::lookUp(
+        this,
+        {QStringLiteral("订单编号"), QStringLiteral("客户编号"), QStringLiteral("业务员"), QStringLiteral("制单日期"),
+         QStringLiteral("送货日期")},
+        {QStringLiteral("SaleOrdeId"), QStringLiteral("CustId"), QStringLiteral("SaleName"), QStringLiteral("MakeDate"),
+         QStringLiteral("SaleDate")},
+        QStringLiteral("SELECT SaleOrdeId, CustId, SaleName, MakeDate, SaleDate FROM SaleOrderMaster"));
+    if (!id.isEmpty()) drawOrder(id);
+}
+
+bool TFrmSaleEdit::drawOrder(const QString &saleOrdeId)
+{
+    std::optional<BillSource> src;
+    try {
+        src = OrderBill::saleOrderById(saleOrdeId);
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return false;
+    }
+    if (!src) return false;
+    BillDocument &d = document();
+    d.setValue(QStringLiteral("SaleOrdeId"), src->id);
+    d.setValue(kCustId, src->party);
+    d.setValue(QStringLiteral("SaleMan"), src->saleMan);
+    d.setValue(kInvoType, src->invoType);
+    showHeader();
+    OrderBill::drawLines(*linesModel(), currentLine(), *src, [this](int line, const BillSource::Line &l) {
+        return enterProduct(line, l.code, SaleBill::EntryPath::SalesOrder, l.unitPrice);
+    });
+    return true;
 }
 
 void TFrmSaleEdit::productChosen(int line, const QString &code)
@@ -381,20 +421,7 @@ bool TFrmSaleEdit::exportData(QString *writtenPath)
 
 void TFrmSaleEdit::openCustomerDetail()
 {
-    const QString id = WindowIds::CustomerSalesDetail;
-    if (!hasWindowFactory(id)) return;
-    for (const Commands::Command &c : Commands::table()) {
-        if (c.window != id) continue;
-        if (!c.code.isEmpty() && !CheckPower(c.column(), c.code)) return;
-        break;
-    }
-    session().RepRelaId = document().text(kCustId).trimmed();
-    TMainFrm *main = TMainFrm::instance();
-    QMdiArea *area = main ? main->mdiArea() : nullptr;
-    QWidget *w = createWindow(id, {QString(), main, area});
-    if (!w) return;
-    if (area && !qobject_cast<QMdiSubWindow *>(w->parentWidget())) area->addSubWindow(w)->setAttribute(Qt::WA_DeleteOnClose);
-    w->show();
+    openPartyDetail(WindowIds::CustomerSalesDetail, document().text(kCustId));
 }
 
 void registerSaleEditWindows()

@@ -32,6 +32,10 @@ public:
                       std::optional<Quantity> tax = {});
     // "导出数据": the lines to a temporary workbook opened with the desktop's spreadsheet program.
     bool exportData(QString *writtenPath = nullptr);
+    // The ellipsis of "销售订单": a sales order chosen in the look-up window and drawn in.
+    void chooseOrder();
+    // Draws a sales order into the bill (customer, salesman, invoice type, lines); false when none.
+    bool drawOrder(const QString &saleOrdeId);
     // "明细帐目": the customer's sales detail report.
     void openCustomerDetail();
 

@@ -1,10 +1,13 @@
 #include "dataprocedures.h"
+#include "ledger.h"
 #include "stock.h"
 
 void registerDataProcedures()
 {
     Procedures::add(QStringLiteral("Sp_GetBillID"), Sp_GetBillID);
     Procedures::add(QStringLiteral("GetStorQty"), GetStorQty);
+    Procedures::add(QStringLiteral("GetNotBal"), Ledger::GetNotBal);
+    Procedures::add(QStringLiteral("GetOpenBills"), Ledger::GetOpenBills);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

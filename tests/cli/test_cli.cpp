@@ -45,6 +45,9 @@ private Q_SLOTS:
         r = cli({"proc", "--account", "001", "Sp_GetBillID", "BillName=SaleMaster", "WorkID=07"});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("@@sID,070001")), qPrintable(r.out));
+        r = cli({"proc", "--account", "001", "GetNotBal", "RelaId=C001"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("@NotBalAmt,0.0000")), qPrintable(r.out));
 
         const QString file = QDir::tempPath() + QStringLiteral("/cli-backup-") + QString::number(QCoreApplication::applicationPid());
         r = cli({"accounts", "backup", "001", file});
