@@ -1,5 +1,7 @@
 #include "dataprocedures.h"
 #include "ledger.h"
+#include "receivables.h"
+#include "salesreports.h"
 #include "stock.h"
 
 void registerDataProcedures()
@@ -8,6 +10,12 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("GetStorQty"), GetStorQty);
     Procedures::add(QStringLiteral("GetNotBal"), Ledger::GetNotBal);
     Procedures::add(QStringLiteral("GetOpenBills"), Ledger::GetOpenBills);
+    Procedures::add(QStringLiteral("Stp_CustSum"), SalesReports::Stp_CustSum);
+    Procedures::add(QStringLiteral("Stp_CustList"), SalesReports::Stp_CustList);
+    Procedures::add(QStringLiteral("TotaPay1"), Receivables::TotaPay1);
+    Procedures::add(QStringLiteral("TotaPay"), Receivables::TotaPay);
+    Procedures::add(QStringLiteral("TotaPay_Ysd"), Receivables::TotaPay_Ysd);
+    Procedures::add(QStringLiteral("TotaPay_d"), Receivables::TotaPay_d);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

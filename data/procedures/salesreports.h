@@ -1,0 +1,28 @@
+#pragma once
+// Sales and purchase reports: summaries and details by partner and by product over posted, unvoided bills,
+// returns counted negative. Sales amounts are UnitPric × signed quantity, discounted by the bill's DisCount
+// percent; purchases have no discount.
+#include "procedures.h"
+#include "reportsql.h"
+
+namespace SalesReports {
+
+enum class Side { Sales, Purchases };
+
+// One row per partner with bills in the period: CustId, EditId, RelaName, Discount (sales), SumAmt, SumTax
+// (discounted), AdjAmt (parts sales, sales only).
+// The counted lines of a period as a sub-select with the columns BillId, BillNo, PartyId, ConfDate, RetuTag,
+// CashTag, DisCount, SaleMan, ProdId, UnitPric, Tax, Qty (signed), Amt, Disc (discounted). Binds the period's
+// begin and end, then, with partyFilter, the partner twice ("*ALL" for all).
+QString billLines(const QSqlDatabase &db, Side side, bool partyFilter);
+
+ProcResult partySummary(const QSqlDatabase &db, Side side, const ReportSql::Period &period);
+// Bill lines of one partner (or "*ALL") with a "-小计-" row (cs 2) closing each partner's block.
+ProcResult partyDetail(const QSqlDatabase &db, Side side, const ReportSql::Period &period, const QString &partyId);
+// Per product and return flag: a product both sold and returned gives two rows.
+ProcResult productSummary(const QSqlDatabase &db, Side side, const ReportSql::Period &period);
+
+ProcResult Stp_CustSum(const QSqlDatabase &db, const Procedures::Params &params);
+ProcResult Stp_CustList(const QSqlDatabase &db, const Procedures::Params &params);
+
+} // namespace SalesReports

@@ -1,0 +1,263 @@
+// Report procedures on a small fixture of sales, returns, a voided and an unposted bill, parts sales,
+// purchases, receipts and payments, checked against sums worked out by hand.
+#include "db.h"
+#include "procedures.h"
+#include "tdm.h"
+#include "testbackends.h"
+#include <QTest>
+
+namespace {
+
+QSqlDatabase cnn() { return dm().Cnn(); }
+
+QVariant at(const QDate &d, const QTime &t = QTime(9, 0)) { return Dialect::dateTime(QDateTime(d, t)); }
+
+struct Bill {
+    const char *id;
+    const char *party;
+    QDate date;
+    bool posted;
+    bool voided;
+    bool ret;
+    int discount;
+    const char *prod;
+    const char *qty;
+    const char *price;
+    QTime time = QTime(9, 0);
+};
+
+void addSale(const Bill &b, const char *master = "SaleMaster", const char *detail = "SaleDetail")
+{
+    runSql(cnn(),
+           QStringLiteral("INSERT INTO %1 (SaleId, EditSaleId, CustId, MakeDate, ConfDate, ConfTag, CancTag, RetuTag, "
+                          "CashTag, DisCount, SaleMan) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '李四')")
+               .arg(QLatin1String(master)),
+           {b.id, b.id, b.party, at(b.date, b.time), at(b.date, b.time), Dialect::flag(b.posted), Dialect::flag(b.voided),
+            Dialect::flag(b.ret), Dialect::flag(false), b.discount});
+    runSql(cnn(),
+           QStringLiteral("INSERT INTO %1 (SaleId, ProdId, EditProdId, Quantity, UnitPric, Tax, Cs) "
+                          "VALUES (?, ?, ?, ?, ?, 17, 1)")
+               .arg(QLatin1String(detail)),
+           {b.id, b.prod, b.prod, b.qty, b.price});
+}
+
+void addPurchase(const Bill &b)
+{
+    runSql(cnn(),
+           "INSERT INTO StockMaster (StocId, EditStocId, SuppId, MakeDate, ConfDate, ConfTag, CancTag, RetuTag) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+           {b.id, b.id, b.party, at(b.date), at(b.date), Dialect::flag(b.posted), Dialect::flag(b.voided),
+            Dialect::flag(b.ret)});
+    runSql(cnn(), "INSERT INTO StockDetail (StocId, ProdId, EditProdId, Quantity, UnitPric, Tax, Cs) VALUES (?, ?, ?, ?, ?, 17, 1)",
+           {b.id, b.prod, b.prod, b.qty, b.price});
+}
+
+void addPay(const char *id, const char *party, const QDate &d, bool receipt, bool posted, const char *amount)
+{
+    runSql(cnn(),
+           "INSERT INTO PayMent (PayId, EditPayId, ReLaId, MakeDate, ConfDate, ConfTag, CancTag, IOTag, Amount) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {id, id, party, at(d), at(d), Dialect::flag(posted), Dialect::flag(false), Dialect::flag(receipt), amount});
+}
+
+const QDate B(2026, 3, 1), E(2026, 3, 31);
+
+void seed()
+{
+    runSql(cnn(), "INSERT INTO Customers (CustId, EditCustId, CustName, Discount) VALUES "
+                  "('C001', 'K-01', '华东商行', 90), ('C002', 'K-02', '西城百货', 95), ('C003', 'K-03', '南门五金', 100)");
+    runSql(cnn(), "INSERT INTO Suppliers (SuppId, EditSuppId, SuppName) VALUES ('S001', 'G-01', '永和文具厂')");
+    runSql(cnn(), "INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricSale, PricStoc) VALUES "
+                  "('P001', 'P001', '钢笔', '支', 5, 3.45), ('P002', 'P002', '墨水', '瓶', 12.35, 8)");
+    const Bill sales[] = {
+        {"XS0", "C001", QDate(2026, 2, 27), true, false, false, 100, "P002", "8", "12.50"},   // opening 100.00
+        {"XS6", "C003", QDate(2026, 2, 20), true, false, false, 100, "P001", "20", "6.15"},   // opening 123.00
+        {"XS1", "C001", QDate(2026, 3, 5), true, false, false, 90, "P001", "10", "5.00"},     // 50.00, 45.00
+        {"XT1", "C001", QDate(2026, 3, 10), true, false, true, 90, "P001", "2", "5.00"},      // −10.00, −9.00
+        // 12.35 × 3.25 = 40.1375; × 95 % = 38.130625 → 38.1306; on the last evening of the period.
+        {"XS2", "C002", E, true, false, false, 95, "P002", "12.35", "3.25", QTime(23, 30)},
+        {"XS3", "C002", QDate(2026, 3, 12), false, false, false, 100, "P002", "7", "11.11"},  // draft
+        {"XS4", "C001", QDate(2026, 3, 15), true, true, false, 100, "P001", "4", "5.00"},     // voided
+        {"XS5", "C002", QDate(2026, 4, 1), true, false, false, 100, "P002", "1", "9.99", QTime(0, 0)},
+    };
+    for (const Bill &b : sales) addSale(b);
+    addSale({"PJ1", "C001", QDate(2026, 3, 6), true, false, false, 100, "P002", "2", "1.25"}, "Adjunct_M", "Adjunct_D");
+    addPurchase({"JH1", "S001", QDate(2026, 3, 3), true, false, false, 100, "P001", "15", "3.45"});   // 51.75
+    addPurchase({"JT1", "S001", QDate(2026, 3, 8), true, false, true, 100, "P001", "1", "3.45"});     // −3.45
+    addPurchase({"JH2", "S001", QDate(2026, 3, 9), false, false, false, 100, "P001", "9", "3.45"});   // draft
+    addPay("SK0", "C001", QDate(2026, 2, 28), true, true, "30");
+    addPay("SK1", "C001", QDate(2026, 3, 20), true, true, "25.55");
+    addPay("SK2", "C002", QDate(2026, 3, 18), true, false, "10");
+    addPay("SK3", "C002", QDate(2026, 3, 25), true, true, "12.34");
+    addPay("FK1", "S001", QDate(2026, 3, 22), false, true, "100");
+}
+
+ProcResult call(const char *name, Procedures::Params params)
+{
+    params.insert("@bDate", QDateTime(B, QTime()));
+    params.insert("@eDate", QDateTime(E, QTime()));
+    return Procedures::call(QString::fromLatin1(name), params);
+}
+
+QVariant cell(const ProcResult &r, int row, const char *column)
+{
+    const int c = r.columns.indexOf(QString::fromLatin1(column));
+    if (c < 0) {
+        for (int i = 0; i < r.columns.size(); ++i)
+            if (r.columns[i].compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return r.rows[row][i];
+        qFatal("no column %s", column);
+    }
+    return r.rows[row][c];
+}
+
+Money money(const ProcResult &r, int row, const char *column) { return moneyOf(cell(r, row, column)); }
+QString text(const ProcResult &r, int row, const char *column) { return cell(r, row, column).toString().trimmed(); }
+
+} // namespace
+
+class TestReportProcs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { TestDb::addBackendRows(); }
+    void init()
+    {
+        TESTDB_SETUP();
+        seed();
+    }
+    void cleanup() { TestDb::tearDown(); }
+
+    // Sale 10 × 5.00 and return 2 × 5.00 at 90 %: 40.00 and 36.00; drafts, voided and next month's bills
+    // left out; the last evening of the period in.
+    void customerSummary()
+    {
+        const ProcResult r = call("Stp_CustSum", {});
+        QCOMPARE(r.rows.size(), 2);
+        QCOMPARE(text(r, 0, "CustId"), QString("C001"));
+        QCOMPARE(text(r, 0, "EditId"), QString("K-01"));
+        QCOMPARE(text(r, 0, "RelaName"), QString("华东商行"));
+        QCOMPARE(money(r, 0, "SumAmt"), Money::fromVariant("40"));
+        QCOMPARE(money(r, 0, "SumTax"), Money::fromVariant("36"));
+        QCOMPARE(money(r, 0, "AdjAmt"), Money::fromVariant("2.5"));
+        QCOMPARE(cell(r, 0, "Discount").toInt(), 90);
+        QCOMPARE(text(r, 1, "CustId"), QString("C002"));
+        QCOMPARE(money(r, 1, "SumAmt"), Money::fromVariant("40.1375"));
+        QCOMPARE(money(r, 1, "SumTax"), Money::fromVariant("38.1306"));
+        QCOMPARE(money(r, 1, "AdjAmt"), Money());
+    }
+
+    // Every block ends in "-小计-" equal to its lines; one customer's key limits the list to its block.
+    void customerDetail()
+    {
+        const ProcResult all = call("Stp_CustList", {{"@CustId", "*ALL"}});
+        QMap<QString, QStringList> bills;
+        QMap<QString, std::array<Money, 3>> sums;
+        int totals = 0;
+        for (int i = 0; i < all.rows.size(); ++i) {
+            const QString cust = text(all, i, "CustName");
+            if (cell(all, i, "cs").toInt() == 1) {
+                bills[cust] << text(all, i, "SaleId");
+                sums[cust][0] += moneyOf(cell(all, i, "Quantity"));
+                sums[cust][1] += money(all, i, "Amt");
+                sums[cust][2] += money(all, i, "TaxAmt");
+                continue;
+            }
+            ++totals;
+            QCOMPARE(cell(all, i, "cs").toInt(), 2);
+            QCOMPARE(text(all, i, "ywname"), QString("-小计-"));
+            // The sub-total closes its block: the next row, if any, belongs to another customer.
+            QVERIFY(i + 1 == all.rows.size() || text(all, i + 1, "CustName") != cust);
+            QCOMPARE(moneyOf(cell(all, i, "Quantity")), sums[cust][0]);
+            QCOMPARE(money(all, i, "Amt"), sums[cust][1]);
+            QCOMPARE(money(all, i, "TaxAmt"), sums[cust][2]);
+        }
+        QCOMPARE(totals, 2);
+        QCOMPARE(bills.value("华东商行"), (QStringList{"XS1", "XT1"}));
+        QCOMPARE(bills.value("西城百货"), (QStringList{"XS2"}));
+        QCOMPARE(sums["华东商行"][2], Money::fromVariant("36"));
+        const int ret = 1;   // XT1, after XS1 by date
+        QCOMPARE(text(all, ret, "ywname"), QString("销售退货"));
+        QCOMPARE(moneyOf(cell(all, ret, "Quantity")), Money::fromVariant("-2"));
+
+        const ProcResult one = call("Stp_CustList", {{"@CustId", "C002"}});
+        QCOMPARE(one.rows.size(), 2);
+        QCOMPARE(text(one, 0, "SaleId"), QString("XS2"));
+        QCOMPARE(text(one, 0, "ywname"), QString("往来销售"));
+    }
+
+    // Receivable and payable books: opening + owed − received = closing for every partner, with the figures
+    // worked out by hand; drafts and supplier payments stay out of the receivables.
+    void books_data()
+    {
+        QTest::addColumn<bool>("customers");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("owed");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("closing");
+        // 100.00 − 30.00 before March; 45.00 − 9.00 owed; 25.55 received.
+        QTest::newRow("sale, return and receipts") << true << "C001" << "70" << "36" << "25.55" << "80.45";
+        QTest::newRow("last evening, draft receipt") << true << "C002" << "0" << "38.1306" << "12.34" << "25.7906";
+        QTest::newRow("opening only") << true << "C003" << "123" << "0" << "0" << "123";
+        // 51.75 − 3.45 owed, 100.00 paid.
+        QTest::newRow("payable overpaid") << false << "S001" << "0" << "48.3" << "100" << "-51.7";
+    }
+    void books()
+    {
+        QFETCH(bool, customers);
+        QFETCH(QString, id);
+        QFETCH(QString, opening);
+        QFETCH(QString, owed);
+        QFETCH(QString, received);
+        QFETCH(QString, closing);
+        const ProcResult r = call("TotaPay1", {{"@RelaId", "*ALL"}, {"@Tag", customers}});
+        QCOMPARE(r.rows.size(), customers ? 3 : 1);
+        for (int i = 0; i < r.rows.size(); ++i) {
+            const QList<Money> m{moneyOf(r.rows[i][2]), moneyOf(r.rows[i][3]), moneyOf(r.rows[i][4]),
+                                 moneyOf(r.rows[i][5])};
+            QCOMPARE(m[0] + m[1] - m[2], m[3]);
+        }
+        int row = -1;
+        for (int i = 0; i < r.rows.size(); ++i)
+            if (r.rows[i][0].toString() == id) row = i;
+        QVERIFY(row >= 0);
+        const char *cols[] = {customers ? "bNsAmt" : "bNfAmt", customers ? "bqNsAmt" : "bqNfAmt",
+                              customers ? "bqYsAmt" : "bqYfAmt", customers ? "eNsAmt" : "eNfAmt"};
+        QCOMPARE(money(r, row, cols[0]), Money::fromVariant(opening));
+        QCOMPARE(money(r, row, cols[1]), Money::fromVariant(owed));
+        QCOMPARE(money(r, row, cols[2]), Money::fromVariant(received));
+        QCOMPARE(money(r, row, cols[3]), Money::fromVariant(closing));
+
+        // The partner's detail runs from the book's opening to its closing.
+        const ProcResult d = call(customers ? "TotaPay_Ysd" : "TotaPay_d",
+                                  {{"@RelaId", id}, {customers ? "@eNsAmt" : "@eNfAmt", opening}});
+        Money balance = Money::fromVariant(opening);
+        for (int i = 0; i < d.rows.size(); ++i) {
+            balance = balance + money(d, i, customers ? "bqNsAmt" : "bqNfAmt") - money(d, i, customers ? "bqYsAmt" : "bqYfAmt");
+            QCOMPARE(money(d, i, customers ? "eYsAmt" : "eYfAmt"), balance);
+        }
+        QCOMPARE(balance, Money::fromVariant(closing));
+    }
+
+    void receivableDetailRows()
+    {
+        const ProcResult d = call("TotaPay_Ysd", {{"@RelaId", "C001"}});   // opening worked out by the procedure
+        QCOMPARE(d.rows.size(), 3);
+        QCOMPARE(text(d, 0, "BillId"), QString("XS1"));
+        QCOMPARE(text(d, 0, "YwName"), QString("往来销售"));
+        QCOMPARE(money(d, 0, "eYsAmt"), Money::fromVariant("115"));
+        QCOMPARE(text(d, 1, "YwName"), QString("销售退货"));
+        QCOMPARE(money(d, 1, "bqNsAmt"), Money::fromVariant("-9"));
+        QCOMPARE(text(d, 2, "YwName"), QString("销售收款"));
+        QCOMPARE(money(d, 2, "bqYsAmt"), Money::fromVariant("25.55"));
+        QCOMPARE(money(d, 2, "eYsAmt"), Money::fromVariant("80.45"));
+    }
+
+    void badDateRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(DbError, Procedures::call("Stp_CustSum", {{"@bDate", "2026-13-01"}, {"@eDate", "2026-03-31"}}));
+    }
+};
+
+QTEST_MAIN(TestReportProcs)
+#include "test_reportprocs.moc"
