@@ -1,0 +1,221 @@
+#include "salesreportwindows.h"
+#include "commandtable.h"
+#include "reportwindow.h"
+#include "procedures/salesreports.h"
+#include "tdm.h"
+
+namespace SalesReportWindows {
+
+namespace {
+
+using Kind = ReportColumn::Kind;
+using Side = SalesReports::Side;
+
+ReportSql::Period periodOf(const ReportParams &p)
+{
+    return {p.begin.startOfDay(), p.end.addDays(1).startOfDay()};
+}
+
+QVariantMap periodParams(const ReportParams &p)
+{
+    return {{QStringLiteral("@bDate"), p.begin.startOfDay()}, {QStringLiteral("@eDate"), p.end.startOfDay()}};
+}
+
+ReportWindow *make(const char *objectName, const QString &caption)
+{
+    auto *w = new ReportWindow(caption);
+    w->setObjectName(QString::fromLatin1(objectName));
+    return w;
+}
+
+// The bill behind a detail row (not the group rows).
+void openRowBill(ReportWindow *w, int row, bool purchases)
+{
+    const ReportModel *m = w->model();
+    if (m->value(row, QStringLiteral("cs")).toInt() != 1) return;
+    const QString id = m->value(row, QStringLiteral("SaleId")).toString().trimmed();
+    const bool ret = m->value(row, QStringLiteral("RetuTag")).toBool();
+    if (purchases) ReportWindow::openBill(ret ? QStringLiteral("采购退货") : QStringLiteral("采购入库"), id);
+    else ReportWindow::openSaleBill(id, ret, m->value(row, QStringLiteral("CashTag")).toBool());
+}
+
+} // namespace
+
+ReportWindow *customerSummary(bool purchases)
+{
+    ReportWindow *w = purchases ? make("TFrmStocSum", QStringLiteral("供应商采购汇总表"))
+                                : make("TFrmSaleSum", QStringLiteral("客户销售汇总表"));
+    if (purchases) {
+        w->setColumns({{"EditId", "供应商编号"},
+                       {"RelaName", "供应商名称"},
+                       {"SumAmt", "采购货款", Kind::Money, true},
+                       {"SumTax", "折后货款", Kind::Money, true},
+                       {"CustId", "", Kind::Text, false, true}});
+        w->setSource([](const ReportParams &p) {
+            return ReportData::fromProcedure(SalesReports::partySummary(dm().Cnn(), Side::Purchases, periodOf(p)));
+        });
+        w->setFilter(ReportWindow::FilterKind::Suppliers, QStringLiteral("RelaName"));
+    } else {
+        w->setColumns({{"EditId", "客户编号"},
+                       {"RelaName", "客户名称"},
+                       {"SumAmt", "销售货款", Kind::Money, true},
+                       {"Discount", "折扣率", Kind::Rate},
+                       {"SumTax", "折后售款", Kind::Money, true},
+                       {"AdjAmt", "配件销售额", Kind::Money, true},
+                       {"CustId", "", Kind::Text, false, true}});
+        w->setProcedure(QStringLiteral("Stp_CustSum"), periodParams);
+        w->setFilter(ReportWindow::FilterKind::Customers, QStringLiteral("RelaName"));
+    }
+    w->setRunButtonText(QStringLiteral("查询(&F)"));
+    w->setDrillDown([w, purchases](int row) {
+        w->openDetail(purchases ? WindowIds::SupplierPurchaseDetail : WindowIds::CustomerSalesDetail, HandOverKey::RelaId,
+                      w->model()->value(row, QStringLiteral("CustId")).toString().trimmed());
+    });
+    return w;
+}
+
+ReportWindow *customerDetail(bool purchases)
+{
+    ReportWindow *w = purchases ? make("TFrmRepStocD", QStringLiteral("供应商采购明细表"))
+                                : make("TFrmRepSaleDeta", QStringLiteral("客户销售明细表"));
+    QList<ReportColumn> cols{{"ConfDate", "记帐日期", Kind::Date},
+                             {"CustName", "往来单位"},
+                             {"ywname", "业务类型"},
+                             {"EditSaleId", "单号"},
+                             {"ProdName", "货品名称"},
+                             {"Unit", "单位"},
+                             {"UnitPric", "单价", Kind::Money},
+                             {"Quantity", "数量", Kind::Qty},
+                             {"Amt", purchases ? "采购货款" : "销售货款", Kind::Money},
+                             {"Discount", "折扣率"},
+                             {"TaxAmt", purchases ? "折后货款" : "折后售款", Kind::Money}};
+    if (!purchases) cols << ReportColumn{"AdjAmt", "配件销售额", Kind::Money};
+    for (const char *hidden : {"SaleId", "cs", "RetuTag", "CashTag"}) cols << ReportColumn{hidden, "", Kind::Text, false, true};
+    w->setColumns(cols);
+    w->setPeriodDefault(ReportWindow::PeriodDefault::HandOver);
+    if (purchases) {
+        w->setSource([](const ReportParams &p) {
+            return ReportData::fromProcedure(
+                SalesReports::partyDetail(dm().Cnn(), Side::Purchases, periodOf(p), p.keys.relaId));
+        });
+        w->setFilter(ReportWindow::FilterKind::Suppliers, QStringLiteral("CustName"));
+    } else {
+        w->setProcedure(QStringLiteral("Stp_CustList"), [](const ReportParams &p) {
+            QVariantMap m = periodParams(p);
+            m.insert(QStringLiteral("@CustId"), p.keys.relaId);
+            return m;
+        });
+        w->setFilter(ReportWindow::FilterKind::Customers, QStringLiteral("CustName"));
+    }
+    w->setRunButtonText(QStringLiteral("查询"));
+    w->setDrillDown([w, purchases](int row) { openRowBill(w, row, purchases); });
+    return w;
+}
+
+ReportWindow *productSummary()
+{
+    const bool purchases = ReportHandOver::current().returnBill;
+    ReportWindow *w = make("TFrmSaleSumPrd", purchases ? QStringLiteral("货品采购汇总") : QStringLiteral("商品销售汇总表"));
+    w->setColumns({{"EditProdId", "货品编号"},
+                   {"ProdName", "货品名称"},
+                   {"SumAmt", purchases ? "采购货款" : "销售货款", Kind::Money, true},
+                   {"SumTax", purchases ? "采购税款" : "折后售款", Kind::Money, true},
+                   {"Prodid", "", Kind::Text, false, true}});
+    w->setSource([purchases](const ReportParams &p) {
+        return ReportData::fromProcedure(
+            SalesReports::productSummary(dm().Cnn(), purchases ? Side::Purchases : Side::Sales, periodOf(p)));
+    });
+    w->setFilter(ReportWindow::FilterKind::ProductName, QStringLiteral("ProdName"));
+    w->setRunButtonText(QStringLiteral("查询"));
+    w->setDrillDown([w](int row) {
+        w->openDetail(WindowIds::GoodsSalesDetail, HandOverKey::ItemKey,
+                      w->model()->value(row, QStringLiteral("Prodid")).toString().trimmed());
+    });
+    return w;
+}
+
+ReportWindow *book(bool receivables)
+{
+    ReportWindow *w = receivables ? make("TFrmTotPay_Ys", QStringLiteral("应收款帐薄"))
+                                  : make("TFrmTotPay_Yf", QStringLiteral("应付款帐薄"));
+    if (receivables)
+        w->setColumns({{"CustName", "客户称"},
+                       {"bNsAmt", "期初应收款", Kind::Money},
+                       {"bqNsAmt", "本期应收款", Kind::Money},
+                       {"bqYsAmt", "本期已收款", Kind::Money},
+                       {"eNsAmt", "期未应收款", Kind::Money},
+                       {"RelaId", "", Kind::Text, false, true}});
+    else
+        w->setColumns({{"SuppName", "供应商名称"},
+                       {"bNfAmt", "期初应付款", Kind::Money},
+                       {"bqNfAmt", "本期应付款", Kind::Money},
+                       {"bqYfAmt", "本期已付款", Kind::Money},
+                       {"eNfAmt", "期未应付款", Kind::Money},
+                       {"SuppId", "", Kind::Text, false, true}});
+    w->setProcedure(QStringLiteral("TotaPay1"), [receivables](const ReportParams &p) {
+        QVariantMap m = periodParams(p);
+        m.insert(QStringLiteral("@RelaId"), QStringLiteral("*ALL"));
+        m.insert(QStringLiteral("@Tag"), receivables);
+        return m;
+    });
+    w->setFilter(receivables ? ReportWindow::FilterKind::Customers : ReportWindow::FilterKind::Suppliers,
+                 receivables ? QStringLiteral("CustName") : QStringLiteral("SuppName"));
+    w->setRunButtonText(QStringLiteral("查询"));
+    w->setDrillDown([w, receivables](int row) {
+        w->openDetail(QString::fromLatin1(receivables ? ReceivableDetail : PayableDetail), HandOverKey::RelaId,
+                      w->model()->value(row, receivables ? QStringLiteral("RelaId") : QStringLiteral("SuppId")).toString());
+    });
+    return w;
+}
+
+ReportWindow *bookDetail(bool receivables)
+{
+    ReportWindow *w = receivables ? make(ReceivableDetail, QStringLiteral("应收款帐薄明细表"))
+                                  : make(PayableDetail, QStringLiteral("应付款帐薄明细表"));
+    const QString p = receivables ? QStringLiteral("s") : QStringLiteral("f");
+    w->setColumns({{"ConfDate", "记帐日期", Kind::Date},
+                   {"YwName", "业务类型"},
+                   {"BillId", "单据编号"},
+                   {"bqN" + p + "Amt", receivables ? "应收金额" : "应付金额", Kind::Money},
+                   {"bqY" + p + "Amt", receivables ? "已收金额" : "已付金额", Kind::Money},
+                   {"eY" + p + "Amt", "期未结存金额", Kind::Money}});
+    w->setPeriodDefault(ReportWindow::PeriodDefault::HandOver);
+    // The opening balance is the partner's own, worked out by the procedure as the book does.
+    w->setProcedure(receivables ? QStringLiteral("TotaPay_Ysd") : QStringLiteral("TotaPay_d"), [](const ReportParams &p) {
+        QVariantMap m = periodParams(p);
+        m.insert(QStringLiteral("@RelaId"), p.keys.relaId);
+        return m;
+    });
+    w->setRunButtonText(QStringLiteral("查询"));
+    w->setDrillDown([w](int row) {
+        ReportWindow::openBill(w->model()->value(row, QStringLiteral("YwName")).toString().trimmed(),
+                               w->model()->value(row, QStringLiteral("BillId")).toString().trimmed());
+    });
+    return w;
+}
+
+namespace {
+
+// Windows that run as soon as they open.
+QWidget *running(ReportWindow *w)
+{
+    w->run();
+    return w;
+}
+
+} // namespace
+
+void registerWindows()
+{
+    registerWindowFactory(WindowIds::CustomerSalesSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(false); });
+    registerWindowFactory(WindowIds::SupplierPurchaseSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(true); });
+    registerWindowFactory(WindowIds::CustomerSalesDetail, [](const WindowRequest &) { return running(customerDetail(false)); });
+    registerWindowFactory(WindowIds::SupplierPurchaseDetail, [](const WindowRequest &) { return running(customerDetail(true)); });
+    registerWindowFactory(WindowIds::GoodsSalesSummary, [](const WindowRequest &) -> QWidget * { return productSummary(); });
+    registerWindowFactory(WindowIds::Receivables, [](const WindowRequest &) { return running(book(true)); });
+    registerWindowFactory(WindowIds::Payables, [](const WindowRequest &) { return running(book(false)); });
+    registerWindowFactory(QString::fromLatin1(ReceivableDetail), [](const WindowRequest &) { return running(bookDetail(true)); });
+    registerWindowFactory(QString::fromLatin1(PayableDetail), [](const WindowRequest &) { return running(bookDetail(false)); });
+}
+
+} // namespace SalesReportWindows

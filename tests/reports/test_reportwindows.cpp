@@ -1,0 +1,129 @@
+// Report windows opened through their commands' factories: figures in the grid and footer, drill-down from
+// summary to detail to the bill, and from the receivable book to its detail.
+#include "billeditor.h"
+#include "clock.h"
+#include "commandtable.h"
+#include "datagrid.h"
+#include "reportfixture.h"
+#include "reportswindows.h"
+#include "reportwindow.h"
+#include "salesreportwindows.h"
+#include "scriptedprompter.h"
+#include "session.h"
+#include "testbackends.h"
+#include "tfrmsaleedit.h"
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+template <class T = QWidget>
+T *topLevel(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName)
+            if (auto *t = qobject_cast<T *>(w)) return t;
+    return nullptr;
+}
+
+void select(ReportWindow *w, const char *field, const QString &value)
+{
+    for (int r = 0; r < w->grid()->rowCount(); ++r)
+        if (w->model()->value(w->grid()->sourceRow(r), QString::fromLatin1(field)).toString().trimmed() == value) {
+            w->grid()->view()->setCurrentIndex(w->grid()->view()->model()->index(r, 0));
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no row with %1 = %2").arg(QLatin1String(field), value)));
+}
+
+ReportWindow *open(const QString &id)
+{
+    auto *w = qobject_cast<ReportWindow *>(createWindow(id, {}));
+    if (w) new QAbstractItemModelTester(w->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, w);
+    return w;
+}
+
+} // namespace
+
+class TestReportWindows : public QObject {
+    Q_OBJECT
+    ScriptedPrompter *p = nullptr;
+
+private slots:
+    void initTestCase_data() { TestDb::addBackendRows(); }
+    void initTestCase()
+    {
+        registerSaleEditWindows();
+        registerReportWindows();
+    }
+    void init()
+    {
+        TESTDB_SETUP();
+        p = ScriptedPrompter::install();
+        Session &s = session();
+        s.RepBeginDate = s.RepEndDate = QString();
+        s.RepRelaId = s.RepItemKey = s.RepSaleName = s.RepWareName = QStringLiteral("*ALL");
+        s.clearBillFlags();
+        Clock::setNow(QDateTime(ReportFixture::E, QTime(10, 0)));
+        ReportFixture::seed();
+    }
+    void cleanup()
+    {
+        // Windows opened by drill-down; one may own another, so each is deleted only while it still lives.
+        QList<QPointer<QWidget>> opened;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(u"TFrm")) opened << w;
+        for (const QPointer<QWidget> &w : opened) delete w.data();
+        Clock::setNow({});
+        TestDb::tearDown();
+    }
+
+    void customerSummaryToDetailToBill()
+    {
+        std::unique_ptr<ReportWindow> sum(open(WindowIds::CustomerSalesSummary));
+        QVERIFY(sum);
+        QCOMPARE(sum->objectName(), QStringLiteral("TFrmSaleSum"));
+        QCOMPARE(sum->beginDate(), ReportFixture::B);
+        QCOMPARE(sum->model()->rowCount(), 0);   // empty until "查询(&F)"
+        QVERIFY(sum->run());
+        QCOMPARE(sum->model()->rowCount(), 2);
+        // 40.00 + 40.1375 and 36.00 + 38.1306.
+        QCOMPARE(sum->grid()->footerText(sum->model()->columnOf("SumAmt")), QStringLiteral("80.14"));
+        QCOMPARE(sum->grid()->footerText(sum->model()->columnOf("SumTax")), QStringLiteral("74.13"));
+
+        select(sum.get(), "CustId", "C001");
+        sum->drillDown();
+        auto *detail = topLevel<ReportWindow>("TFrmRepSaleDeta");
+        QVERIFY(detail);
+        QCOMPARE(detail->handOver().relaId, QStringLiteral("C001"));
+        QCOMPARE(detail->beginDate(), ReportFixture::B);
+        QCOMPARE(detail->model()->rowCount(), 3);   // XS1, XT1, "-小计-"
+        QVERIFY(p->messages.isEmpty());
+
+        select(detail, "SaleId", "XT1");
+        detail->drillDown();
+        auto *editor = topLevel<BillEditor>("TFrmSaleEdit");
+        QVERIFY(editor);
+        QVERIFY(editor->IsReturnBill());
+        QCOMPARE(editor->document().billId(), QStringLiteral("XT1"));
+    }
+
+    void receivableBookToDetail()
+    {
+        std::unique_ptr<ReportWindow> book(open(WindowIds::Receivables));
+        QVERIFY(book);
+        QCOMPARE(book->model()->rowCount(), 3);   // ran on opening
+        select(book.get(), "RelaId", "C001");
+        book->drillDown();
+        auto *detail = topLevel<ReportWindow>(QString::fromLatin1(SalesReportWindows::ReceivableDetail));
+        QVERIFY(detail);
+        const int last = detail->model()->rowCount() - 1;
+        QCOMPARE(last, 2);
+        QCOMPARE(moneyOf(detail->model()->value(last, "eYsAmt")), Money::fromVariant("80.45"));
+    }
+};
+
+QTEST_MAIN(TestReportWindows)
+#include "test_reportwindows.moc"
