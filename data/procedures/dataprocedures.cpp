@@ -1,4 +1,5 @@
 #include "dataprocedures.h"
+#include "grossprofit.h"
 #include "ledger.h"
 #include "receivables.h"
 #include "salesreports.h"
@@ -16,6 +17,10 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("TotaPay"), Receivables::TotaPay);
     Procedures::add(QStringLiteral("TotaPay_Ysd"), Receivables::TotaPay_Ysd);
     Procedures::add(QStringLiteral("TotaPay_d"), Receivables::TotaPay_d);
+    Procedures::add(QStringLiteral("TotSale_ML"), GrossProfit::TotSale_ML);
+    Procedures::add(QStringLiteral("TotSale_MLD"), GrossProfit::TotSale_MLD);
+    Procedures::add(QStringLiteral("TotSale_MlB"), GrossProfit::TotSale_MlB);
+    Procedures::add(QStringLiteral("Tot_SaleChart"), GrossProfit::Tot_SaleChart);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

@@ -2,6 +2,7 @@
 #include "dataprocedures.h"
 #include "db.h"
 #include "money.h"
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 namespace ReportSql {
@@ -20,6 +21,23 @@ QDate dayOf(const Procedures::Params &params, const QString &name)
     }
     if (!d.isValid()) throw DbError(name + QStringLiteral(" 不是有效日期"));
     return d;
+}
+
+// PostgreSQL folds unquoted column names to lower case; give them back as the statement writes them so that
+// both backends name their columns alike.
+QString spelledAsWritten(const QString &name, const QString &sql)
+{
+    if (name != name.toLower()) return name;
+    const QRegularExpression as(QStringLiteral("\\bAS\\s+(%1)\\b").arg(QRegularExpression::escape(name)),
+                                QRegularExpression::CaseInsensitiveOption);
+    // The last alias: the outer select of a statement that starts with its sub-selects.
+    QString found;
+    for (auto it = as.globalMatch(sql); it.hasNext();) found = it.next().captured(1);
+    if (!found.isEmpty()) return found;
+    const QRegularExpression column(QStringLiteral("\\.(%1)\\b").arg(QRegularExpression::escape(name)),
+                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch c = column.match(sql);
+    return c.hasMatch() ? c.captured(1) : name;
 }
 
 } // namespace
@@ -55,7 +73,7 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
     const QSqlRecord rec = q.record();
     QList<bool> isMoney;
     for (int i = 0; i < rec.count(); ++i) {
-        r.columns << rec.fieldName(i);
+        r.columns << spelledAsWritten(rec.fieldName(i), q.lastQuery());
         isMoney << moneyColumns.contains(rec.fieldName(i), Qt::CaseInsensitive);
     }
     while (q.next()) {
@@ -67,6 +85,20 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
         r.rows << row;
     }
     return r;
+}
+
+void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend)
+{
+    // PostgreSQL hands back unquoted names in lower case.
+    const auto indexOf = [&r](const QString &c) {
+        for (qsizetype i = 0; i < r.columns.size(); ++i)
+            if (r.columns[i].compare(c, Qt::CaseInsensitive) == 0) return i;
+        return qsizetype(-1);
+    };
+    const qsizetype a = indexOf(minuend), b = indexOf(subtrahend);
+    if (a < 0 || b < 0) throw DbError(QStringLiteral("no column ") + (a < 0 ? minuend : subtrahend));
+    r.columns << name;
+    for (QVariantList &row : r.rows) row << (moneyOf(row[a]) - moneyOf(row[b])).toString();
 }
 
 } // namespace ReportSql

@@ -31,4 +31,7 @@ QString signedQty(const QSqlDatabase &db);
 // The rows of q; the listed columns (case ignored) are read as money and handed out as exact decimal text.
 ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns);
 
+// Appends the column `name` = minuend − subtrahend to every row, exact.
+void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend);
+
 } // namespace ReportSql

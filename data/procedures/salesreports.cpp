@@ -42,11 +42,13 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
     QString sql = QStringLiteral(
                       "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.RetuTag, %4 AS CashTag, "
                       "%5 AS DisCount, m.SaleMan, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
-                      "mmul(%7, %5 * 0.01) AS Disc FROM %8 m JOIN %9 d ON d.%1 = m.%1 "
+                      "mmul(%7, %5 * 0.01) AS Disc, %11 AS CostPric, mmul(COALESCE(%11, 0), %6) AS CostAmt "
+                      "FROM %8 m JOIN %9 d ON d.%1 = m.%1 "
                       "WHERE %10 AND m.ConfDate >= ? AND m.ConfDate < ?")
                       .arg(QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party),
                            cash, disc, q, amt, QString::fromLatin1(s.master), QString::fromLatin1(s.detail))
-                      .arg(ReportSql::counted(db));
+                      .arg(ReportSql::counted(db), side == Side::Sales ? QStringLiteral("d.CostPric")
+                                                                       : QStringLiteral("d.UnitPric"));
     if (partyFilter)
         sql += QStringLiteral(" AND (? = '%1' OR RTRIM(m.%2) = ?)").arg(ReportSql::All, QString::fromLatin1(s.party));
     return sql;

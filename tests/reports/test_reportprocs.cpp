@@ -3,6 +3,7 @@
 #include "db.h"
 #include "procedures.h"
 #include "reportfixture.h"
+#include "procedures/salesreports.h"
 #include "tdm.h"
 #include "testbackends.h"
 #include <QTest>
@@ -18,14 +19,11 @@ ProcResult call(const char *name, Procedures::Params params)
     return Procedures::call(QString::fromLatin1(name), params);
 }
 
+// Columns are looked up by their exact names: both backends must spell them alike.
 QVariant cell(const ProcResult &r, int row, const char *column)
 {
     const int c = r.columns.indexOf(QString::fromLatin1(column));
-    if (c < 0) {
-        for (int i = 0; i < r.columns.size(); ++i)
-            if (r.columns[i].compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return r.rows[row][i];
-        qFatal("no column %s", column);
-    }
+    if (c < 0) qFatal("no column %s in %s", column, qPrintable(r.columns.join(u',')));
     return r.rows[row][c];
 }
 
@@ -170,6 +168,83 @@ private slots:
         QCOMPARE(text(d, 2, "YwName"), QString("销售收款"));
         QCOMPARE(money(d, 2, "bqYsAmt"), Money::fromVariant("25.55"));
         QCOMPARE(money(d, 2, "eYsAmt"), Money::fromVariant("80.45"));
+    }
+
+    // A product sold and returned gives two rows; purchases count without discount, drafts left out.
+    void productSummary()
+    {
+        const ReportSql::Period march{B.startOfDay(), E.addDays(1).startOfDay()};
+        const ProcResult s = SalesReports::productSummary(cnn(), SalesReports::Side::Sales, march);
+        QCOMPARE(s.rows.size(), 3);
+        const QList<std::array<QString, 3>> sales{{"P001", "50", "45"}, {"P001", "-10", "-9"}, {"P002", "40.1375", "38.1306"}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(text(s, i, "Prodid"), sales[i][0]);
+            QCOMPARE(money(s, i, "SumAmt"), Money::fromVariant(sales[i][1]));
+            QCOMPARE(money(s, i, "SumTax"), Money::fromVariant(sales[i][2]));
+        }
+        const ProcResult b = SalesReports::productSummary(cnn(), SalesReports::Side::Purchases, march);
+        QCOMPARE(b.rows.size(), 2);
+        QCOMPARE(money(b, 0, "SumTax"), Money::fromVariant("51.75"));
+        QCOMPARE(money(b, 1, "SumAmt"), Money::fromVariant("-3.45"));
+        const ProcResult sup = SalesReports::partySummary(cnn(), SalesReports::Side::Purchases, march);
+        QCOMPARE(sup.rows.size(), 1);
+        QCOMPARE(text(sup, 0, "RelaName"), QString("永和文具厂"));
+        QCOMPARE(money(sup, 0, "SumAmt"), Money::fromVariant("48.3"));
+    }
+
+    // Income is the discounted amount, cost the line's cost price × signed quantity; every grouping totals
+    // the same, and AmtML = Amt − CostAmt on each row.
+    void grossProfit_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("amounts");   // Amt/CostAmt/AmtML per row
+        // C001: 45.00 − 9.00; cost (10 − 2) × 3.47. C002: 38.1306; cost 12.35 × 8.13 = 100.4055.
+        QTest::newRow("customers") << 0 << QStringList{"C001", "C002"}
+                                   << QStringList{"36/27.76/8.24", "38.1306/100.4055/-62.2749"};
+        QTest::newRow("products") << 1 << QStringList{"P001", "P002"}
+                                  << QStringList{"36/27.76/8.24", "38.1306/100.4055/-62.2749"};
+        QTest::newRow("salesmen") << 2 << QStringList{"李四"} << QStringList{"74.1306/128.1655/-54.0349"};
+    }
+    void grossProfit()
+    {
+        QFETCH(int, tag);
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, amounts);
+        runSql(cnn(), "UPDATE SaleDetail SET CostPric = 3.47 WHERE ProdId = 'P001'");
+        runSql(cnn(), "UPDATE SaleDetail SET CostPric = 8.13 WHERE ProdId = 'P002'");
+        const ProcResult r = call("TotSale_ML", {{"@RelaId", "*ALL"}, {"@Tag", tag}});
+        QCOMPARE(r.rows.size(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(text(r, i, "TmpId"), keys[i]);
+            const QStringList a = amounts[i].split('/');
+            QCOMPARE(money(r, i, "Amt"), Money::fromVariant(a[0]));
+            QCOMPARE(money(r, i, "CostAmt"), Money::fromVariant(a[1]));
+            QCOMPARE(money(r, i, "AmtML"), Money::fromVariant(a[2]));
+        }
+        if (tag != 0) return;
+        const ProcResult d = call("TotSale_MLD", {{"@CustId", "C001"}, {"@ProdId", "*ALL"}, {"@SaleName", "*ALL"}});
+        QCOMPARE(d.rows.size(), 2);
+        QCOMPARE(text(d, 1, "YwName"), QString("销售退货"));
+        QCOMPARE(moneyOf(cell(d, 1, "Quantity")), Money::fromVariant("-2"));
+        QCOMPARE(money(d, 1, "CostAmt"), Money::fromVariant("-6.94"));
+        QCOMPARE(money(d, 1, "AmtML"), Money::fromVariant("-2.06"));
+        const ProcResult b = call("TotSale_MlB", {});
+        QCOMPARE(b.rows.size(), 3);
+        QCOMPARE(text(b, 2, "SaleId"), QString("XS2"));
+        QCOMPARE(money(b, 2, "AmtML"), Money::fromVariant("-62.2749"));
+    }
+
+    // Sales including tax (17 %): 40.00 × 1.17 = 46.80; 40.1375 × 1.17 = 46.960875 → 46.9609.
+    void saleChart()
+    {
+        const ProcResult p = call("Tot_SaleChart", {{"@Tag", 1}});
+        QCOMPARE(p.rows.size(), 2);
+        QCOMPARE(text(p, 0, "ProdName"), QString("墨水"));
+        QCOMPARE(money(p, 0, "Amt"), Money::fromVariant("46.9609"));
+        QCOMPARE(money(p, 1, "Amt"), Money::fromVariant("46.8"));
+        const ProcResult c = call("Tot_SaleChart", {{"@Tag", 2}});
+        QCOMPARE(text(c, 1, "ProdName"), QString("华东商行"));
     }
 
     void badDateRefused()
