@@ -1,5 +1,6 @@
 #include "salesreportwindows.h"
 #include "commandtable.h"
+#include "reportbinding.h"
 #include "reportwindow.h"
 #include "procedures/salesreports.h"
 #include "tdm.h"
@@ -14,11 +15,6 @@ using Side = SalesReports::Side;
 ReportSql::Period periodOf(const ReportParams &p)
 {
     return {p.begin.startOfDay(), p.end.addDays(1).startOfDay()};
-}
-
-QVariantMap periodParams(const ReportParams &p)
-{
-    return {{QStringLiteral("@bDate"), p.begin.startOfDay()}, {QStringLiteral("@eDate"), p.end.startOfDay()}};
 }
 
 ReportWindow *make(const char *objectName, const QString &caption)
@@ -63,7 +59,7 @@ ReportWindow *customerSummary(bool purchases)
                        {"SumTax", "折后售款", Kind::Money, true},
                        {"AdjAmt", "配件销售额", Kind::Money, true},
                        {"CustId", "", Kind::Text, false, true}});
-        w->setProcedure(QStringLiteral("Stp_CustSum"), periodParams);
+        w->setProcedure(QStringLiteral("Stp_CustSum"), ReportBinding::period);
         w->setFilter(ReportWindow::FilterKind::Customers, QStringLiteral("RelaName"));
     }
     w->setRunButtonText(QStringLiteral("查询(&F)"));
@@ -101,7 +97,7 @@ ReportWindow *customerDetail(bool purchases)
         w->setFilter(ReportWindow::FilterKind::Suppliers, QStringLiteral("CustName"));
     } else {
         w->setProcedure(QStringLiteral("Stp_CustList"), [](const ReportParams &p) {
-            QVariantMap m = periodParams(p);
+            QVariantMap m = ReportBinding::period(p);
             m.insert(QStringLiteral("@CustId"), p.keys.relaId);
             return m;
         });
@@ -153,7 +149,7 @@ ReportWindow *book(bool receivables)
                        {"eNfAmt", "期未应付款", Kind::Money},
                        {"SuppId", "", Kind::Text, false, true}});
     w->setProcedure(QStringLiteral("TotaPay1"), [receivables](const ReportParams &p) {
-        QVariantMap m = periodParams(p);
+        QVariantMap m = ReportBinding::period(p);
         m.insert(QStringLiteral("@RelaId"), QStringLiteral("*ALL"));
         m.insert(QStringLiteral("@Tag"), receivables);
         return m;
@@ -182,7 +178,7 @@ ReportWindow *bookDetail(bool receivables)
     w->setPeriodDefault(ReportWindow::PeriodDefault::HandOver);
     // The opening balance is the partner's own, worked out by the procedure as the book does.
     w->setProcedure(receivables ? QStringLiteral("TotaPay_Ysd") : QStringLiteral("TotaPay_d"), [](const ReportParams &p) {
-        QVariantMap m = periodParams(p);
+        QVariantMap m = ReportBinding::period(p);
         m.insert(QStringLiteral("@RelaId"), p.keys.relaId);
         return m;
     });
@@ -194,28 +190,17 @@ ReportWindow *bookDetail(bool receivables)
     return w;
 }
 
-namespace {
-
-// Windows that run as soon as they open.
-QWidget *running(ReportWindow *w)
-{
-    w->run();
-    return w;
-}
-
-} // namespace
-
 void registerWindows()
 {
     registerWindowFactory(WindowIds::CustomerSalesSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(false); });
     registerWindowFactory(WindowIds::SupplierPurchaseSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(true); });
-    registerWindowFactory(WindowIds::CustomerSalesDetail, [](const WindowRequest &) { return running(customerDetail(false)); });
-    registerWindowFactory(WindowIds::SupplierPurchaseDetail, [](const WindowRequest &) { return running(customerDetail(true)); });
+    registerWindowFactory(WindowIds::CustomerSalesDetail, [](const WindowRequest &) { return ReportBinding::running(customerDetail(false)); });
+    registerWindowFactory(WindowIds::SupplierPurchaseDetail, [](const WindowRequest &) { return ReportBinding::running(customerDetail(true)); });
     registerWindowFactory(WindowIds::GoodsSalesSummary, [](const WindowRequest &) -> QWidget * { return productSummary(); });
-    registerWindowFactory(WindowIds::Receivables, [](const WindowRequest &) { return running(book(true)); });
-    registerWindowFactory(WindowIds::Payables, [](const WindowRequest &) { return running(book(false)); });
-    registerWindowFactory(QString::fromLatin1(ReceivableDetail), [](const WindowRequest &) { return running(bookDetail(true)); });
-    registerWindowFactory(QString::fromLatin1(PayableDetail), [](const WindowRequest &) { return running(bookDetail(false)); });
+    registerWindowFactory(WindowIds::Receivables, [](const WindowRequest &) { return ReportBinding::running(book(true)); });
+    registerWindowFactory(WindowIds::Payables, [](const WindowRequest &) { return ReportBinding::running(book(false)); });
+    registerWindowFactory(QString::fromLatin1(ReceivableDetail), [](const WindowRequest &) { return ReportBinding::running(bookDetail(true)); });
+    registerWindowFactory(QString::fromLatin1(PayableDetail), [](const WindowRequest &) { return ReportBinding::running(bookDetail(false)); });
 }
 
 } // namespace SalesReportWindows

@@ -14,6 +14,7 @@
 #include "tfrmsaleedit.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QTest>
 
@@ -122,6 +123,32 @@ private slots:
         const int last = detail->model()->rowCount() - 1;
         QCOMPARE(last, 2);
         QCOMPARE(moneyOf(detail->model()->value(last, "eYsAmt")), Money::fromVariant("80.45"));
+    }
+
+    // Switching to "按商品方式" reruns by product and retitles the first column; a drill-down hands over the
+    // product and no stale customer.
+    void grossProfitModes()
+    {
+        runSql(ReportFixture::cnn(), "UPDATE SaleDetail SET CostPric = 3.47 WHERE ProdId = 'P001'");
+        session().RepRelaId = QStringLiteral("C002");   // left over from an earlier drill-down
+        std::unique_ptr<ReportWindow> sum(open(WindowIds::GrossProfitSummary));
+        QVERIFY(sum);
+        auto *mode = sum->findChild<QComboBox *>("ModeBox");
+        QCOMPARE(mode->currentIndex(), -1);
+        QCOMPARE(mode->placeholderText(), QStringLiteral("按客户方式"));
+        QCOMPARE(sum->model()->value(0, "TmpId").toString(), QStringLiteral("C001"));
+        mode->setCurrentIndex(1);
+        QCOMPARE(sum->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("商品名称"));
+        QCOMPARE(sum->model()->rowCount(), 2);
+        select(sum.get(), "TmpId", "P001");
+        // 36.00 − (10 − 2) × 3.47.
+        QCOMPARE(moneyOf(sum->model()->value(sum->grid()->currentSourceRow(), "AmtML")), Money::fromVariant("8.24"));
+        sum->drillDown();
+        auto *detail = topLevel<ReportWindow>("TFrmTotSale_MLD");
+        QVERIFY(detail);
+        QCOMPARE(detail->handOver().itemKey, QStringLiteral("P001"));
+        QCOMPARE(detail->handOver().relaId, QStringLiteral("*ALL"));
+        QCOMPARE(detail->model()->rowCount(), 2);   // XS1 and its return XT1
     }
 };
 
