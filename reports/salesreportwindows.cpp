@@ -190,8 +190,37 @@ ReportWindow *bookDetail(bool receivables)
     return w;
 }
 
+ReportWindow *stream(StreamKind kind)
+{
+    static const char *names[] = {"TFrmDateStream", "TFrmCustStream", "TFrmSuppStream"};
+    static const char *captions[] = {"时间段流水帐", "客户流水帐", "供应商流水帐"};
+    static const char *procs[] = {"DateStream", "CustStream", "SuppStream"};
+    const int k = static_cast<int>(kind);
+    ReportWindow *w = make(names[k], QString::fromUtf8(captions[k]));
+    QList<ReportColumn> cols{{"YwName", "业务类型"}, {"BillId", "单号"}, {"ConfDate", "记帐日期", Kind::Date}};
+    if (kind == StreamKind::Date) cols << ReportColumn{"RelaName", "往来单位"};
+    cols << ReportColumn{"Amt", "金额", Kind::Money} << ReportColumn{"Remark", "备注"};
+    w->setColumns(cols);
+    w->setProcedure(QString::fromLatin1(procs[k]), [](const ReportParams &p) {
+        QVariantMap m = ReportBinding::period(p);
+        m.insert(QStringLiteral("@RelaId"), QStringLiteral("*ALL"));
+        return m;
+    });
+    w->setRunOnDateChange(true);
+    w->setFilter(kind == StreamKind::Suppliers ? ReportWindow::FilterKind::Suppliers : ReportWindow::FilterKind::Customers,
+                 QStringLiteral("RelaName"));
+    w->setDrillDown([w](int row) {
+        ReportWindow::openBill(w->model()->value(row, QStringLiteral("YwName")).toString().trimmed(),
+                               w->model()->value(row, QStringLiteral("BillId")).toString().trimmed());
+    });
+    return w;
+}
+
 void registerWindows()
 {
+    registerWindowFactory(WindowIds::DateStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Date)); });
+    registerWindowFactory(WindowIds::CustomerStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Customers)); });
+    registerWindowFactory(WindowIds::SupplierStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Suppliers)); });
     registerWindowFactory(WindowIds::CustomerSalesSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(false); });
     registerWindowFactory(WindowIds::SupplierPurchaseSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(true); });
     registerWindowFactory(WindowIds::CustomerSalesDetail, [](const WindowRequest &) { return ReportBinding::running(customerDetail(false)); });

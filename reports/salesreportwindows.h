@@ -1,5 +1,6 @@
 #pragma once
-// The sales and purchase report windows and the receivable and payable books, each a configured ReportWindow.
+// The sales and purchase report windows, the receivable and payable books and the journals, each a configured
+// ReportWindow.
 class ReportWindow;
 
 namespace SalesReportWindows {
@@ -12,6 +13,8 @@ ReportWindow *customerDetail(bool purchases);    // TFrmRepSaleDeta / TFrmRepSto
 ReportWindow *productSummary();                  // TFrmSaleSumPrd (purchases when IsReturnBill)
 ReportWindow *book(bool receivables);            // TFrmTotPay_Ys / TFrmTotPay_Yf
 ReportWindow *bookDetail(bool receivables);      // TFrmTotPay_YsD / TFrmTotPay_YfD
+enum class StreamKind { Date, Customers, Suppliers };
+ReportWindow *stream(StreamKind kind);           // TFrmDateStream / TFrmCustStream / TFrmSuppStream
 
 void registerWindows();
 }

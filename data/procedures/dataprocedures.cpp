@@ -17,6 +17,9 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("TotaPay"), Receivables::TotaPay);
     Procedures::add(QStringLiteral("TotaPay_Ysd"), Receivables::TotaPay_Ysd);
     Procedures::add(QStringLiteral("TotaPay_d"), Receivables::TotaPay_d);
+    Procedures::add(QStringLiteral("DateStream"), Receivables::DateStream);
+    Procedures::add(QStringLiteral("CustStream"), Receivables::CustStream);
+    Procedures::add(QStringLiteral("SuppStream"), Receivables::SuppStream);
     Procedures::add(QStringLiteral("TotSale_ML"), GrossProfit::TotSale_ML);
     Procedures::add(QStringLiteral("TotSale_MLD"), GrossProfit::TotSale_MLD);
     Procedures::add(QStringLiteral("TotSale_MlB"), GrossProfit::TotSale_MlB);

@@ -17,7 +17,7 @@ bool tagOf(const Procedures::Params &params)
 }
 
 // Bills and payments up to the end of the period as a sub-select with RelaId, ConfDate, BillId, BillNo,
-// YwName, Owed, Paid. Binds: lines (from the start, end, partner twice), then payments (end, partner twice).
+// YwName, Owed, Paid, Remark. Binds: lines (from the start, end, partner twice), then payments (end, partner twice).
 QString movements(const QSqlDatabase &db, Side side)
 {
     const bool customers = side == Side::Customers;
@@ -27,10 +27,10 @@ QString movements(const QSqlDatabase &db, Side side)
                                          .arg(yes)
                                    : QStringLiteral("CASE WHEN RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
     return QStringLiteral(
-               "SELECT PartyId AS RelaId, ConfDate, BillId, BillNo, %1 AS YwName, %2 AS Owed, 0 AS Paid FROM (%3) sl "
-               "GROUP BY PartyId, ConfDate, BillId, BillNo, RetuTag, CashTag "
+               "SELECT PartyId AS RelaId, ConfDate, BillId, BillNo, %1 AS YwName, %2 AS Owed, 0 AS Paid, Remark FROM (%3) sl "
+               "GROUP BY PartyId, ConfDate, BillId, BillNo, RetuTag, CashTag, Remark "
                "UNION ALL "
-               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%4', 0, p.Amount FROM PayMent p "
+               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%4', 0, p.Amount, p.Remark FROM PayMent p "
                "WHERE %5 AND p.IOTag = %6 AND p.ConfDate < ? AND (? = '%7' OR RTRIM(p.ReLaId) = ?)")
         .arg(kind, Dialect::sum(db, QStringLiteral("Disc")),
              SalesReports::billLines(db, customers ? SalesReports::Side::Sales : SalesReports::Side::Purchases, true),
@@ -156,6 +156,49 @@ ProcResult TotaPay_Ysd(const QSqlDatabase &db, const Procedures::Params &params)
 ProcResult TotaPay_d(const QSqlDatabase &db, const Procedures::Params &params)
 {
     return bookDetail(db, Side::Suppliers, params, QStringLiteral("@eNfAmt"));
+}
+
+namespace {
+
+// The journal of one side or both: each posted bill and payment of the period, Amt what it owes or pays.
+ProcResult stream(const QSqlDatabase &db, const QList<Side> &sides, const Procedures::Params &params)
+{
+    const Period period = ReportSql::period(params);
+    const QString party = filterOf(params);
+    QStringList parts;
+    QVariantList binds;
+    for (Side side : sides) {
+        const bool customers = side == Side::Customers;
+        parts << QStringLiteral("SELECT mv.YwName, mv.BillId, mv.ConfDate, COALESCE(c.%1, mv.RelaId) AS RelaName, "
+                                "mv.Owed + mv.Paid AS Amt, mv.Remark, 1 AS Cs, mv.BillNo FROM (%2) mv "
+                                "LEFT JOIN %3 c ON c.%4 = mv.RelaId WHERE mv.ConfDate >= ?")
+                     .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), movements(db, side),
+                          customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
+                          customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"));
+        binds << movementParams(period, party) << Dialect::dateTime(period.begin);
+    }
+    const QString sql = QStringLiteral("SELECT YwName, BillId, ConfDate, RelaName, Amt, Remark, Cs FROM (%1) j "
+                                       "ORDER BY ConfDate, BillNo")
+                            .arg(parts.join(QStringLiteral(" UNION ALL ")));
+    QSqlQuery q = runSql(db, sql, binds);
+    return ReportSql::resultOf(q, {QStringLiteral("Amt")});
+}
+
+} // namespace
+
+ProcResult DateStream(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return stream(db, {Side::Customers, Side::Suppliers}, params);
+}
+
+ProcResult CustStream(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return stream(db, {Side::Customers}, params);
+}
+
+ProcResult SuppStream(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return stream(db, {Side::Suppliers}, params);
 }
 
 } // namespace Receivables

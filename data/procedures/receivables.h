@@ -32,4 +32,11 @@ ProcResult TotaPay(const QSqlDatabase &db, const Procedures::Params &params);
 ProcResult TotaPay_Ysd(const QSqlDatabase &db, const Procedures::Params &params);
 ProcResult TotaPay_d(const QSqlDatabase &db, const Procedures::Params &params);
 
+// Journals of the period: every posted sale, purchase, receipt and payment (DateStream), those of customers
+// (CustStream) or of suppliers (SuppStream) for @RelaId ("*ALL" for all): YwName, BillId, ConfDate, RelaName,
+// Amt, Remark, Cs; by date.
+ProcResult DateStream(const QSqlDatabase &db, const Procedures::Params &params);
+ProcResult CustStream(const QSqlDatabase &db, const Procedures::Params &params);
+ProcResult SuppStream(const QSqlDatabase &db, const Procedures::Params &params);
+
 } // namespace Receivables

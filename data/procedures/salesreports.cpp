@@ -40,7 +40,7 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
     const QString disc = side == Side::Sales ? QStringLiteral("COALESCE(m.DisCount, 100)") : QStringLiteral("100");
     const QString cash = side == Side::Sales ? QStringLiteral("m.CashTag") : Dialect::flagLiteral(db, false);
     QString sql = QStringLiteral(
-                      "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.RetuTag, %4 AS CashTag, "
+                      "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.Remark, m.RetuTag, %4 AS CashTag, "
                       "%5 AS DisCount, m.SaleMan, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
                       "mmul(%7, %5 * 0.01) AS Disc, %11 AS CostPric, mmul(COALESCE(%11, 0), %6) AS CostAmt "
                       "FROM %8 m JOIN %9 d ON d.%1 = m.%1 "

@@ -11,7 +11,7 @@ enum class Side { Sales, Purchases };
 
 // One row per partner with bills in the period: CustId, EditId, RelaName, Discount (sales), SumAmt, SumTax
 // (discounted), AdjAmt (parts sales, sales only).
-// The counted lines of a period as a sub-select with the columns BillId, BillNo, PartyId, ConfDate, RetuTag,
+// The counted lines of a period as a sub-select with the columns BillId, BillNo, PartyId, ConfDate, Remark, RetuTag,
 // CashTag, DisCount, SaleMan, ProdId, UnitPric, Tax, Qty (signed), Amt, Disc (discounted), CostPric (sales: the
 // line's cost price; purchases: its price) and CostAmt. Binds the period's
 // begin and end, then, with partyFilter, the partner twice ("*ALL" for all).

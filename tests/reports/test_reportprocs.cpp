@@ -247,6 +247,26 @@ private slots:
         QCOMPARE(text(c, 1, "ProdName"), QString("华东商行"));
     }
 
+    // Journals: posted bills and payments of the period, by date, the amount each owes or pays.
+    void streams()
+    {
+        const ProcResult all = call("DateStream", {});
+        QStringList ids;
+        Money total;
+        for (int i = 0; i < all.rows.size(); ++i) {
+            ids << text(all, i, "BillId");
+            total += money(all, i, "Amt");
+        }
+        QCOMPARE(ids, (QStringList{"JH1", "XS1", "JT1", "XT1", "SK1", "FK1", "SK3", "XS2"}));
+        // 51.75 + 45 − 3.45 − 9 + 25.55 + 100 + 12.34 + 38.1306.
+        QCOMPARE(total, Money::fromVariant("260.3206"));
+        QCOMPARE(text(all, 0, "RelaName"), QString("永和文具厂"));
+        const ProcResult cust = call("CustStream", {{"@RelaId", "C001"}});
+        QCOMPARE(cust.rows.size(), 3);
+        QCOMPARE(text(cust, 2, "YwName"), QString("销售收款"));
+        QCOMPARE(call("SuppStream", {{"@RelaId", "*ALL"}}).rows.size(), 3);
+    }
+
     void badDateRefused()
     {
         QVERIFY_THROWS_EXCEPTION(DbError, Procedures::call("Stp_CustSum", {{"@bDate", "2026-13-01"}, {"@eDate", "2026-03-31"}}));
