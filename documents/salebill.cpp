@@ -1,4 +1,5 @@
 #include "salebill.h"
+#include "billledger.h"
 #include "clock.h"
 #include "db.h"
 #include "tdm.h"
@@ -19,9 +20,6 @@ const QString kTax = QStringLiteral("Tax");
 const QString kProdId = QStringLiteral("ProdId");
 const QString kEditProdId = QStringLiteral("EditProdId");
 const QString kCostPric = QStringLiteral("CostPric");
-// The bill's own receivable row: the one without a receipt.
-const QString kOwnRow = QStringLiteral("BillId = ? AND COALESCE(RTRIM(PayId), '') = ''");
-const QString kOwnBalance = QStringLiteral("BillId = ? AND COALESCE(RTRIM(PayId), '') = '' AND RTRIM(Tag) = 'TX'");
 
 int discountOf(const BillDocument &doc)
 {
@@ -372,40 +370,14 @@ void Rules::addPostingRows(BillDocument &doc)
 QString Rules::removePostingRows(BillDocument &doc)
 {
     SideRows &side = doc.sideRows();
-    const QString id = doc.billId();
-    int stored = 0;
-    int storedOwn = 0;
-    if (doc.openExisting()) {
-        QSqlQuery q = runSql(dm().Cnn(),
-                             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN COALESCE(RTRIM(PayId), '') = '' "
-                                            "THEN 1 ELSE 0 END), 0) FROM PayMentDetail WHERE BillId = ?"),
-                             {id});
-        if (q.next()) {
-            stored = q.value(0).toInt();
-            storedOwn = q.value(1).toInt();
-        }
-    }
-    const bool ownDeletePending = std::any_of(side.deletes.begin(), side.deletes.end(), [](const SideRows::Delete &d) {
-        return d.table == kPayMentDetail;
-    });
-    const int pending = side.pendingInserts(kPayMentDetail);
-    const int rows = stored - (ownDeletePending ? storedOwn : 0) + pending;
-    if (rows >= 2) return ReversalRefused;
-
-    if (pending > 0) {
-        // Posted in this window and not saved yet: take the pending rows back.
-        side.dropInserts(kPayMentDetail);
-        side.dropInserts(kPayBalance);
+    const bool postedHere = side.pendingInserts(kPayMentDetail) > 0;
+    const QString refusal = BillLedger::removeOwnRows(doc, QStringLiteral("TX"));
+    if (refusal.isEmpty() && postedHere) {
+        // A cash sale posted in this window takes its automatic receipt back too.
         side.dropInserts(kPayMent);
         side.counters.removeAll(kPayMent);
-    } else if (storedOwn > 0 && !ownDeletePending) {
-        side.deletes.append({kPayMentDetail, kOwnRow, {id}});
     }
-    if (doc.isReturnBill() && doc.openExisting()
-        && std::none_of(side.deletes.begin(), side.deletes.end(),
-                        [](const SideRows::Delete &d) { return d.table == kPayBalance; }))
-        side.deletes.append({kPayBalance, kOwnBalance, {id}});
-    return {};
+    return refusal;
 }
 
 QVariant Rules::calculated(const BillDocument &doc, int line, const QString &field) const

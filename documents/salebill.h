@@ -2,6 +2,7 @@
 // Rules of the sales bill (credit sale, cash sale, sales return): pricing of a line, amounts, tax by
 // invoice type, discount rate, promotion, line checks and the receivable rows of posting and reversal.
 #include "billdescriptor.h"
+#include "billledger.h"
 #include "linemodel.h"
 #include "money.h"
 #include <QDate>
@@ -113,6 +114,6 @@ private:
     mutable QHash<QString, std::optional<ProductInfo>> m_products;
 };
 
-inline const QString ReversalRefused = QStringLiteral("业务已发生，不能再冲帐");
+inline const QString ReversalRefused = BillLedger::ReversalRefused;
 
 } // namespace SaleBill

@@ -52,6 +52,8 @@ const BillListSpec &listDef()
         q.partyTable = QStringLiteral("Suppliers");
         q.partyKey = QStringLiteral("SuppId");
         q.partyCodeColumn = QStringLiteral("EditSuppId");
+        q.returnWarehouseLabel = QStringLiteral("退货仓库");
+        q.makerLabel = QStringLiteral("制单人");
         return s;
     }();
     return s;

@@ -135,6 +135,9 @@ void TFrmPayEdit::headerChanged(const QString &column)
         partyChanged();
     } else if (column == PayBill::PayType) {
         d.setValue(PayBill::PayTag, PayBill::payTagFor(d.text(PayBill::PayType), IsReceipt()));
+        // An advance settles no bill: its lines go, and come back when the type is no longer one.
+        const bool advance = PayBill::isAdvance(d.text(PayBill::PayType));
+        if (advance != (d.lineCount() == 0) && !d.text(PayBill::ReLaId).isEmpty()) partyChanged();
     }
 }
 
