@@ -13,6 +13,7 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("GetOpenBills"), Ledger::GetOpenBills);
     Procedures::add(QStringLiteral("Stp_CustSum"), SalesReports::Stp_CustSum);
     Procedures::add(QStringLiteral("Stp_CustList"), SalesReports::Stp_CustList);
+    Procedures::add(QStringLiteral("TotaDetail"), SalesReports::TotaDetail);
     Procedures::add(QStringLiteral("TotaPay1"), Receivables::TotaPay1);
     Procedures::add(QStringLiteral("TotaPay"), Receivables::TotaPay);
     Procedures::add(QStringLiteral("TotaPay_Ysd"), Receivables::TotaPay_Ysd);

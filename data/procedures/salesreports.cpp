@@ -1,4 +1,5 @@
 #include "salesreports.h"
+#include "dataprocedures.h"
 #include "db.h"
 
 namespace SalesReports {
@@ -131,6 +132,38 @@ ProcResult productSummary(const QSqlDatabase &db, Side side, const Period &perio
                                  billLines(db, side, false));
     QSqlQuery q = runSql(db, sql, periodParams(period));
     return ReportSql::resultOf(q, kMoney);
+}
+
+ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    const Side side = procParam(params, QStringLiteral("@OutType")).toString().trimmed() == u"2" ? Side::Purchases
+                                                                                                : Side::Sales;
+    const SideSql &s = sqlOf(side);
+    const auto pattern = [&](const char *name) {
+        const QString v = procParam(params, QString::fromLatin1(name)).toString().trimmed();
+        return v.isEmpty() ? QStringLiteral("%") : v;
+    };
+    const QString ware = ReportSql::key(params, QStringLiteral("@WareName"));
+    const QString party = ReportSql::key(params, QStringLiteral("@CustName"));
+    const QString sql =
+        QStringLiteral("SELECT MAX(p.ProdBarCode) AS ProdBarcode, MAX(p.ProdName) AS ProdName, MAX(p.Unit) AS Unit, "
+                       "sl.UnitPric, %1 AS Qty, %2 AS Amt, %3 AS DisAmt, MAX(p.PricSale) AS PricSale, "
+                       "%4 AS SaleAmt FROM (%5) sl JOIN %6 m ON m.%7 = sl.BillId "
+                       "LEFT JOIN Products p ON p.ProdId = sl.ProdId LEFT JOIN %8 c ON c.%9 = sl.PartyId "
+                       "WHERE (? = '%10' OR RTRIM(m.WareName) = ?) AND (? = '%10' OR RTRIM(c.%11) = ?) "
+                       "AND COALESCE(p.ProdBarCode, '') LIKE ? AND COALESCE(p.ProdName, '') LIKE ? "
+                       "GROUP BY sl.ProdId, sl.UnitPric ORDER BY MAX(p.EditProdId), sl.ProdId, sl.UnitPric")
+            .arg(Dialect::sum(db, QStringLiteral("sl.Qty")), Dialect::sum(db, QStringLiteral("sl.Amt")),
+                 Dialect::sum(db, QStringLiteral("sl.Disc")),
+                 Dialect::sum(db, QStringLiteral("mmul(COALESCE(p.PricSale, 0), sl.Qty)")),
+                 billLines(db, side, false), QString::fromLatin1(s.master), QString::fromLatin1(s.key),
+                 QString::fromLatin1(s.parties), QString::fromLatin1(s.partyKey))
+            .arg(ReportSql::All, QString::fromLatin1(s.partyName));
+    QVariantList binds = periodParams(ReportSql::period(params));
+    binds << ware << ware << party << party << pattern("@ProdBarcode") << pattern("@ProdName");
+    QSqlQuery q = runSql(db, sql, binds);
+    return ReportSql::resultOf(q, {QStringLiteral("UnitPric"), QStringLiteral("Amt"), QStringLiteral("DisAmt"),
+                                   QStringLiteral("PricSale"), QStringLiteral("SaleAmt")});
 }
 
 ProcResult Stp_CustSum(const QSqlDatabase &db, const Procedures::Params &params)

@@ -23,6 +23,11 @@ ProcResult partyDetail(const QSqlDatabase &db, Side side, const ReportSql::Perio
 // Per product and return flag: a product both sold and returned gives two rows.
 ProcResult productSummary(const QSqlDatabase &db, Side side, const ReportSql::Period &period);
 
+// TotaDetail: per product and unit price, sales (@OutType 1) or purchases (2): ProdBarcode, ProdName, Unit,
+// UnitPric, Qty, Amt, DisAmt, PricSale, SaleAmt (quantity at the product's sale price). @WareName and
+// @CustName ("*ALL" for all), @ProdBarcode and @ProdName as LIKE patterns, all bound.
+ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params);
+
 ProcResult Stp_CustSum(const QSqlDatabase &db, const Procedures::Params &params);
 ProcResult Stp_CustList(const QSqlDatabase &db, const Procedures::Params &params);
 

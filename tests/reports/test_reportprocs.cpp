@@ -192,6 +192,41 @@ private slots:
         QCOMPARE(money(sup, 0, "SumAmt"), Money::fromVariant("48.3"));
     }
 
+    // Per product and price; partner, warehouse and name filters bound as given.
+    void summaryStatistics_data()
+    {
+        QTest::addColumn<int>("outType");
+        QTest::addColumn<QString>("party");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("rows");   // product/Qty/Amt/DisAmt/SaleAmt
+        // P001: 10 − 2 at 5.00, 90 %; sale price 5.00. P002: 12.35 × 3.25 at 95 %; sale price 12.35 × 12.35.
+        QTest::newRow("sales") << 1 << "*ALL" << "%"
+                               << QStringList{"钢笔/8/40/36/40", "墨水/12.35/40.1375/38.1306/152.5225"};
+        QTest::newRow("one customer") << 1 << "西城百货" << "%" << QStringList{"墨水/12.35/40.1375/38.1306/152.5225"};
+        QTest::newRow("name prefix") << 1 << "*ALL" << "钢%" << QStringList{"钢笔/8/40/36/40"};
+        QTest::newRow("quote in name matches nothing") << 1 << "*ALL" << "x' OR '1'='1" << QStringList{};
+        // 15 − 1 at 3.45; sale price 5.00 × 14 = 70.
+        QTest::newRow("purchases") << 2 << "*ALL" << "%" << QStringList{"钢笔/14/48.3/48.3/70"};
+    }
+    void summaryStatistics()
+    {
+        QFETCH(int, outType);
+        QFETCH(QString, party);
+        QFETCH(QString, name);
+        QFETCH(QStringList, rows);
+        const ProcResult r = call("TotaDetail", {{"@OutType", outType}, {"@WareName", "*ALL"}, {"@ProdBarcode", "%"},
+                                                 {"@ProdName", name}, {"@CustName", party}});
+        QCOMPARE(r.rows.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList v = rows[i].split('/');
+            QCOMPARE(text(r, i, "ProdName"), v[0]);
+            QCOMPARE(moneyOf(cell(r, i, "Qty")), Money::fromVariant(v[1]));
+            QCOMPARE(money(r, i, "Amt"), Money::fromVariant(v[2]));
+            QCOMPARE(money(r, i, "DisAmt"), Money::fromVariant(v[3]));
+            QCOMPARE(money(r, i, "SaleAmt"), Money::fromVariant(v[4]));
+        }
+    }
+
     // Income is the discounted amount, cost the line's cost price × signed quantity; every grouping totals
     // the same, and AmtML = Amt − CostAmt on each row.
     void grossProfit_data()
