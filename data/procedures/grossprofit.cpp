@@ -13,11 +13,6 @@ using SalesReports::Side;
 const QStringList kMoney = {QStringLiteral("Amt"), QStringLiteral("CostAmt"), QStringLiteral("UnitPric"),
                             QStringLiteral("CostPric")};
 
-QVariantList periodParams(const ReportSql::Period &p)
-{
-    return {Dialect::dateTime(p.begin), Dialect::dateTime(p.endExclusive)};
-}
-
 QString kindOf(const QSqlDatabase &db)
 {
     return QStringLiteral("CASE WHEN sl.RetuTag = %1 THEN '销售退货' WHEN sl.CashTag = %1 THEN '现款销售' "
@@ -51,7 +46,7 @@ ProcResult TotSale_ML(const QSqlDatabase &db, const Procedures::Params &params)
                             .arg(QString::fromLatin1(m.key), QString::fromLatin1(m.name),
                                  Dialect::sum(db, QStringLiteral("sl.Disc")), Dialect::sum(db, QStringLiteral("sl.CostAmt")),
                                  SalesReports::billLines(db, Side::Sales, true), QString::fromLatin1(m.join));
-    QVariantList binds = periodParams(ReportSql::period(params));
+    QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId;
     QSqlQuery q = runSql(db, sql, binds);
     ProcResult r = ReportSql::resultOf(q, kMoney);
@@ -72,7 +67,7 @@ ProcResult TotSale_MLD(const QSqlDatabase &db, const Procedures::Params &params)
                        "WHERE (? = '%3' OR RTRIM(sl.ProdId) = ?) AND (? = '%3' OR RTRIM(sl.SaleMan) = ?) "
                        "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId")
             .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All);
-    QVariantList binds = periodParams(ReportSql::period(params));
+    QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << cust << cust << prod << prod << man << man;
     QSqlQuery q = runSql(db, sql, binds);
     ProcResult r = ReportSql::resultOf(q, kMoney);
@@ -90,7 +85,7 @@ ProcResult TotSale_MlB(const QSqlDatabase &db, const Procedures::Params &params)
                        "ORDER BY sl.ConfDate, sl.BillNo")
             .arg(kindOf(db), Dialect::sum(db, QStringLiteral("sl.Disc")), Dialect::sum(db, QStringLiteral("sl.CostAmt")),
                  SalesReports::billLines(db, Side::Sales, false));
-    QSqlQuery q = runSql(db, sql, periodParams(ReportSql::period(params)));
+    QSqlQuery q = runSql(db, sql, ReportSql::bound(ReportSql::period(params)));
     ProcResult r = ReportSql::resultOf(q, kMoney);
     ReportSql::appendDifference(r, QStringLiteral("AmtML"), QStringLiteral("Amt"), QStringLiteral("CostAmt"));
     return r;
@@ -108,7 +103,7 @@ ProcResult Tot_SaleChart(const QSqlDatabase &db, const Procedures::Params &param
                  byCustomer ? QStringLiteral("LEFT JOIN Customers c ON c.CustId = sl.PartyId")
                             : QStringLiteral("LEFT JOIN Products p ON p.ProdId = sl.ProdId"),
                  byCustomer ? QStringLiteral("sl.PartyId") : QStringLiteral("sl.ProdId"));
-    QSqlQuery q = runSql(db, sql, periodParams(ReportSql::period(params)));
+    QSqlQuery q = runSql(db, sql, ReportSql::bound(ReportSql::period(params)));
     return ReportSql::resultOf(q, kMoney);
 }
 

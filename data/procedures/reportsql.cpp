@@ -49,6 +49,11 @@ Period period(const Procedures::Params &params)
     return {b.startOfDay(), e.addDays(1).startOfDay()};
 }
 
+QVariantList bound(const Period &p)
+{
+    return {Dialect::dateTime(p.begin), Dialect::dateTime(p.endExclusive)};
+}
+
 QString key(const Procedures::Params &params, const QString &name)
 {
     const QString s = procParam(params, name).toString().trimmed();

@@ -19,6 +19,8 @@ struct Period {
     QDateTime endExclusive;
 };
 Period period(const Procedures::Params &params);
+// The period's begin and exclusive end, as bound for "ConfDate >= ? AND ConfDate < ?".
+QVariantList bound(const Period &period);
 
 // A key parameter trimmed; "" or missing means "*ALL".
 QString key(const Procedures::Params &params, const QString &name);

@@ -57,11 +57,6 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
 
 namespace {
 
-QVariantList periodParams(const Period &p)
-{
-    return {Dialect::dateTime(p.begin), Dialect::dateTime(p.endExclusive)};
-}
-
 const QStringList kMoney = {QStringLiteral("SumAmt"), QStringLiteral("SumTax"), QStringLiteral("AdjAmt"),
                             QStringLiteral("UnitPric"), QStringLiteral("Amt"), QStringLiteral("TaxAmt")};
 
@@ -71,7 +66,7 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
 {
     const SideSql &s = sqlOf(side);
     const bool sales = side == Side::Sales;
-    QVariantList params = periodParams(period);
+    QVariantList params = ReportSql::bound(period);
     // Parts sales of the same customers and period.
     QString adj = QStringLiteral("SELECT NULL AS PartyId, 0 AS AdjAmt WHERE 1 = 0");
     if (sales) {
@@ -79,7 +74,7 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
                              "ON d.SaleId = m.SaleId WHERE %2 AND m.ConfDate >= ? AND m.ConfDate < ? GROUP BY m.CustId")
                   .arg(Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db))),
                        ReportSql::counted(db));
-        params << periodParams(period);
+        params << ReportSql::bound(period);
     }
     const QString sql =
         QStringLiteral("WITH sl AS (%1), adj AS (%2), s AS (SELECT PartyId, %3 AS SumAmt, %4 AS SumTax FROM sl "
@@ -101,7 +96,7 @@ ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, 
 {
     const SideSql &s = sqlOf(side);
     const QString party = partyId.trimmed().isEmpty() ? ReportSql::All : partyId.trimmed();
-    QVariantList params = periodParams(period);
+    QVariantList params = ReportSql::bound(period);
     params << party << party;
     const QString sql =
         QStringLiteral(
@@ -130,7 +125,7 @@ ProcResult productSummary(const QSqlDatabase &db, Side side, const Period &perio
                                        "ORDER BY p.EditProdId, sl.ProdId, sl.RetuTag")
                             .arg(Dialect::sum(db, QStringLiteral("sl.Amt")), Dialect::sum(db, QStringLiteral("sl.Disc")),
                                  billLines(db, side, false));
-    QSqlQuery q = runSql(db, sql, periodParams(period));
+    QSqlQuery q = runSql(db, sql, ReportSql::bound(period));
     return ReportSql::resultOf(q, kMoney);
 }
 
@@ -159,7 +154,7 @@ ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params)
                  billLines(db, side, false), QString::fromLatin1(s.master), QString::fromLatin1(s.key),
                  QString::fromLatin1(s.parties), QString::fromLatin1(s.partyKey))
             .arg(ReportSql::All, QString::fromLatin1(s.partyName));
-    QVariantList binds = periodParams(ReportSql::period(params));
+    QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << ware << ware << party << party << pattern("@ProdBarcode") << pattern("@ProdName");
     QSqlQuery q = runSql(db, sql, binds);
     return ReportSql::resultOf(q, {QStringLiteral("UnitPric"), QStringLiteral("Amt"), QStringLiteral("DisAmt"),
