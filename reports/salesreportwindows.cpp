@@ -130,6 +130,47 @@ ReportWindow *productSummary()
     return w;
 }
 
+ReportWindow *salesmanSummary()
+{
+    const bool purchases = ReportHandOver::current().returnBill;
+    ReportWindow *w = make("TFrmSaleSumYw", purchases ? QStringLiteral("业务员采购汇总") : QStringLiteral("业务员销售汇总表"));
+    w->setColumns({{"SaleName", "业务员名称"},
+                   {"SumAmt", purchases ? "采购货款" : "销售货款", Kind::Money, true},
+                   {"SumTax", purchases ? "采购税款" : "销售税款", Kind::Money, true},
+                   {"SumAmtTax", "价税合计", Kind::Money, true}});
+    w->setSource([purchases](const ReportParams &p) {
+        return ReportData::fromProcedure(
+            SalesReports::salesmanSummary(dm().Cnn(), purchases ? Side::Purchases : Side::Sales, periodOf(p)));
+    });
+    w->setRunOnDateChange(true);
+    w->setFilter(ReportWindow::FilterKind::Employees, QStringLiteral("SaleName"), QStringLiteral("员工姓名"));
+    w->setDrillDown([w](int row) {
+        w->openDetail(WindowIds::SalesmanDetail, HandOverKey::ItemKey,
+                      w->model()->value(row, QStringLiteral("SaleName")).toString().trimmed());
+    });
+    return w;
+}
+
+ReportWindow *salesmanPerformance()
+{
+    ReportWindow *w = make("TFrmSaleSumYJ", QStringLiteral("业务员业绩统计表"));
+    w->setColumns({{"SaleMan", "业务员名称"},
+                   {"TaxAmt", "销售金额", Kind::Money, true},
+                   {"RTaxAmt", "退货金额", Kind::Money, true},
+                   {"PayAmt", "已收金额", Kind::Money, true},
+                   {"NoAmt", "未收金额", Kind::Money, true}});
+    w->setSource([](const ReportParams &p) {
+        return ReportData::fromProcedure(SalesReports::salesmanPerformance(dm().Cnn(), periodOf(p)));
+    });
+    w->setRunOnDateChange(true);
+    w->setFilter(ReportWindow::FilterKind::Employees, QStringLiteral("SaleMan"), QStringLiteral("员工姓名"));
+    w->setDrillDown([w](int row) {
+        w->openDetail(WindowIds::SalesmanDetail, HandOverKey::ItemKey,
+                      w->model()->value(row, QStringLiteral("SaleMan")).toString().trimmed());
+    });
+    return w;
+}
+
 ReportWindow *book(bool receivables)
 {
     ReportWindow *w = receivables ? make("TFrmTotPay_Ys", QStringLiteral("应收款帐薄"))
@@ -218,6 +259,8 @@ ReportWindow *stream(StreamKind kind)
 
 void registerWindows()
 {
+    registerWindowFactory(WindowIds::SalesmanSummary, [](const WindowRequest &) { return ReportBinding::running(salesmanSummary()); });
+    registerWindowFactory(WindowIds::SalesmanPerformance, [](const WindowRequest &) { return ReportBinding::running(salesmanPerformance()); });
     registerWindowFactory(WindowIds::DateStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Date)); });
     registerWindowFactory(WindowIds::CustomerStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Customers)); });
     registerWindowFactory(WindowIds::SupplierStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Suppliers)); });

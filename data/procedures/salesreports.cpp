@@ -161,6 +161,42 @@ ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params)
                                    QStringLiteral("PricSale"), QStringLiteral("SaleAmt")});
 }
 
+ProcResult salesmanSummary(const QSqlDatabase &db, Side side, const Period &period)
+{
+    const QString tax = QStringLiteral("mmul(sl.Amt, COALESCE(sl.Tax, 0) * 0.01)");
+    const QString sql = QStringLiteral("SELECT COALESCE(sl.SaleMan, '') AS SaleName, %1 AS SumAmt, %2 AS SumTax, "
+                                       "%3 AS SumAmtTax FROM (%4) sl GROUP BY COALESCE(sl.SaleMan, '') ORDER BY 1")
+                            .arg(Dialect::sum(db, QStringLiteral("sl.Amt")), Dialect::sum(db, tax),
+                                 Dialect::sum(db, QStringLiteral("sl.Amt + ") + tax), billLines(db, side, false));
+    QSqlQuery q = runSql(db, sql, ReportSql::bound(period));
+    return ReportSql::resultOf(q, {QStringLiteral("SumAmt"), QStringLiteral("SumTax"), QStringLiteral("SumAmtTax")});
+}
+
+ProcResult salesmanPerformance(const QSqlDatabase &db, const Period &period)
+{
+    const QString yes = Dialect::flagLiteral(db, true);
+    const QString sql =
+        QStringLiteral(
+            "WITH b AS (SELECT sl.BillId, COALESCE(sl.SaleMan, '') AS SaleMan, sl.RetuTag, %1 AS Amt FROM (%2) sl "
+            "GROUP BY sl.BillId, COALESCE(sl.SaleMan, ''), sl.RetuTag), "
+            "paid AS (SELECT RTRIM(d.BillId) AS BillId, %3 AS PayAmt FROM PayMentDetail d "
+            "JOIN PayMent p ON RTRIM(p.PayId) = RTRIM(d.PayId) WHERE %4 AND p.IOTag = %5 GROUP BY RTRIM(d.BillId)) "
+            "SELECT b.SaleMan, %6 AS TaxAmt, %7 AS RTaxAmt, %8 AS PayAmt FROM b "
+            "LEFT JOIN paid ON paid.BillId = RTRIM(b.BillId) GROUP BY b.SaleMan ORDER BY 1")
+            .arg(Dialect::sum(db, QStringLiteral("sl.Disc")), billLines(db, Side::Sales, false),
+                 Dialect::sum(db, QStringLiteral("COALESCE(d.PayAmt, 0)")), ReportSql::counted(db, QStringLiteral("p")),
+                 yes, Dialect::sum(db, QStringLiteral("CASE WHEN b.RetuTag = %1 THEN 0 ELSE b.Amt END").arg(yes)),
+                 Dialect::sum(db, QStringLiteral("CASE WHEN b.RetuTag = %1 THEN -b.Amt ELSE 0 END").arg(yes)),
+                 Dialect::sum(db, QStringLiteral("COALESCE(paid.PayAmt, 0)")));
+    QSqlQuery q = runSql(db, sql, ReportSql::bound(period));
+    ProcResult r = ReportSql::resultOf(q, {QStringLiteral("TaxAmt"), QStringLiteral("RTaxAmt"), QStringLiteral("PayAmt")});
+    // Returns are taken off what is still to be received.
+    r.columns << QStringLiteral("NoAmt");
+    for (QVariantList &row : r.rows)
+        row << (moneyOf(row[1]) - moneyOf(row[2]) - moneyOf(row[3])).toString();
+    return r;
+}
+
 ProcResult Stp_CustSum(const QSqlDatabase &db, const Procedures::Params &params)
 {
     return partySummary(db, Side::Sales, ReportSql::period(params));

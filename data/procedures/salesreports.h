@@ -28,6 +28,12 @@ ProcResult productSummary(const QSqlDatabase &db, Side side, const ReportSql::Pe
 // @CustName ("*ALL" for all), @ProdBarcode and @ProdName as LIKE patterns, all bound.
 ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params);
 
+// Per salesman: SaleName, SumAmt (signed amount), SumTax (amount × Tax / 100), SumAmtTax.
+ProcResult salesmanSummary(const QSqlDatabase &db, Side side, const ReportSql::Period &period);
+// Salesman performance on sales: SaleMan, TaxAmt (discounted sales), RTaxAmt (discounted returns, positive),
+// PayAmt (received against those bills by posted receipts), NoAmt = TaxAmt − RTaxAmt − PayAmt.
+ProcResult salesmanPerformance(const QSqlDatabase &db, const ReportSql::Period &period);
+
 ProcResult Stp_CustSum(const QSqlDatabase &db, const Procedures::Params &params);
 ProcResult Stp_CustList(const QSqlDatabase &db, const Procedures::Params &params);
 

@@ -227,6 +227,29 @@ private slots:
         }
     }
 
+    // Salesman summary: signed amounts, tax as a percent (17 %). Performance: discounted sales and returns apart,
+    // returns and receipts both taken off what is still owed.
+    void salesmen()
+    {
+        const ReportSql::Period march{B.startOfDay(), E.addDays(1).startOfDay()};
+        const ProcResult s = SalesReports::salesmanSummary(cnn(), SalesReports::Side::Sales, march);
+        QCOMPARE(s.rows.size(), 1);
+        QCOMPARE(text(s, 0, "SaleName"), QString("李四"));
+        QCOMPARE(money(s, 0, "SumAmt"), Money::fromVariant("80.1375"));
+        // 8.50 − 1.70 + 40.1375 × 0.17 (6.823375 → 6.8234).
+        QCOMPARE(money(s, 0, "SumTax"), Money::fromVariant("13.6234"));
+        QCOMPARE(money(s, 0, "SumAmtTax"), Money::fromVariant("93.7609"));
+
+        runSql(cnn(), "INSERT INTO PayMentDetail (PayId, BillId, RelaId, TotAmt, PayAmt) VALUES "
+                      "('SK1', 'XS1', 'C001', 45, 25.55), ('SK2', 'XS2', 'C002', 38.1306, 10)");   // SK2 unposted
+        const ProcResult p = SalesReports::salesmanPerformance(cnn(), march);
+        QCOMPARE(p.rows.size(), 1);
+        QCOMPARE(money(p, 0, "TaxAmt"), Money::fromVariant("83.1306"));
+        QCOMPARE(money(p, 0, "RTaxAmt"), Money::fromVariant("9"));
+        QCOMPARE(money(p, 0, "PayAmt"), Money::fromVariant("25.55"));
+        QCOMPARE(money(p, 0, "NoAmt"), Money::fromVariant("48.5806"));
+    }
+
     // Income is the discounted amount, cost the line's cost price × signed quantity; every grouping totals
     // the same, and AmtML = Amt − CostAmt on each row.
     void grossProfit_data()

@@ -111,6 +111,18 @@ private slots:
         QCOMPARE(editor->document().billId(), QStringLiteral("XT1"));
     }
 
+    // Opens on this month and shows amounts, with the returns taken off what is still owed.
+    void salesmanPerformance()
+    {
+        std::unique_ptr<ReportWindow> w(open(WindowIds::SalesmanPerformance));
+        QVERIFY(w);
+        QCOMPARE(w->beginDate(), ReportFixture::B);
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->headerData(w->model()->columnOf("TaxAmt"), Qt::Horizontal).toString(), QStringLiteral("销售金额"));
+        // 45.00 + 38.1306 − 9.00, nothing allocated.
+        QCOMPARE(moneyOf(w->model()->value(0, "NoAmt")), Money::fromVariant("74.1306"));
+    }
+
     void receivableBookToDetail()
     {
         std::unique_ptr<ReportWindow> book(open(WindowIds::Receivables));
