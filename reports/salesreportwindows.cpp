@@ -4,6 +4,9 @@
 #include "reportwindow.h"
 #include "procedures/salesreports.h"
 #include "tdm.h"
+#ifdef HAVE_QT_CHARTS
+#include "tfrmsalechart.h"
+#endif
 
 namespace SalesReportWindows {
 
@@ -259,6 +262,9 @@ ReportWindow *stream(StreamKind kind)
 
 void registerWindows()
 {
+#ifdef HAVE_QT_CHARTS
+    registerWindowFactory(WindowIds::SaleChart, [](const WindowRequest &) -> QWidget * { return new TFrmSaleChart; });
+#endif
     registerWindowFactory(WindowIds::SalesmanSummary, [](const WindowRequest &) { return ReportBinding::running(salesmanSummary()); });
     registerWindowFactory(WindowIds::SalesmanPerformance, [](const WindowRequest &) { return ReportBinding::running(salesmanPerformance()); });
     registerWindowFactory(WindowIds::DateStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Date)); });

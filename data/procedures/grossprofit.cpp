@@ -107,4 +107,23 @@ ProcResult Tot_SaleChart(const QSqlDatabase &db, const Procedures::Params &param
     return ReportSql::resultOf(q, kMoney);
 }
 
+QList<MonthAmount> salesByMonth(const QSqlDatabase &db, const QDate &begin, const QDate &end, const QString &prodId,
+                                const QString &custId)
+{
+    const QString month = backendOf(db) == Backend::SQLite ? QStringLiteral("substr(sl.ConfDate, 1, 7)")
+                                                           : QStringLiteral("to_char(sl.ConfDate, 'YYYY-MM')");
+    const QString sql = QStringLiteral("SELECT %1 AS Ym, %2 AS Amt FROM (%3) sl WHERE (? = '%4' OR RTRIM(sl.ProdId) = ?) "
+                                       "GROUP BY %1 ORDER BY 1")
+                            .arg(month, Dialect::sum(db, QStringLiteral("mmul(sl.Amt, (100 + COALESCE(sl.Tax, 0)) * 0.01)")),
+                                 SalesReports::billLines(db, Side::Sales, true), ReportSql::All);
+    const QString prod = prodId.trimmed().isEmpty() ? ReportSql::All : prodId.trimmed();
+    const QString cust = custId.trimmed().isEmpty() ? ReportSql::All : custId.trimmed();
+    QVariantList binds = ReportSql::bound({begin.startOfDay(), end.addDays(1).startOfDay()});
+    binds << cust << cust << prod << prod;
+    QSqlQuery q = runSql(db, sql, binds);
+    QList<MonthAmount> out;
+    while (q.next()) out.append({q.value(0).toString().replace(u'-', u'.'), moneyOf(q.value(1))});
+    return out;
+}
+
 } // namespace GrossProfit

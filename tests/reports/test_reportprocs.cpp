@@ -3,6 +3,7 @@
 #include "db.h"
 #include "procedures.h"
 #include "reportfixture.h"
+#include "procedures/grossprofit.h"
 #include "procedures/salesreports.h"
 #include "tdm.h"
 #include "testbackends.h"
@@ -323,6 +324,25 @@ private slots:
         QCOMPARE(cust.rows.size(), 3);
         QCOMPARE(text(cust, 2, "YwName"), QString("销售收款"));
         QCOMPARE(call("SuppStream", {{"@RelaId", "*ALL"}}).rows.size(), 3);
+    }
+
+    // Months labelled "yyyy.MM", tax included; a month with only a return shows a negative amount.
+    void salesByMonth()
+    {
+        addSale({"XT9", "C001", QDate(2026, 5, 6), true, false, true, 100, "P001", "1", "5.00"});
+        const QList<GrossProfit::MonthAmount> m =
+            GrossProfit::salesByMonth(cnn(), QDate(2026, 2, 1), QDate(2026, 5, 31), "*ALL", "*ALL");
+        QCOMPARE(m.size(), 4);
+        const QList<std::pair<QString, QString>> want{
+            {"2026.02", "260.91"}, {"2026.03", "93.7609"}, {"2026.04", "11.6883"}, {"2026.05", "-5.85"}};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(m[i].ym, want[i].first);
+            QCOMPARE(m[i].amt, Money::fromVariant(want[i].second));
+        }
+        const auto one = GrossProfit::salesByMonth(cnn(), B, E, "P002", "C002");
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(one[0].amt, Money::fromVariant("46.9609"));
+        QVERIFY(GrossProfit::salesByMonth(cnn(), B, E, "P002", "C001").isEmpty());
     }
 
     void badDateRefused()

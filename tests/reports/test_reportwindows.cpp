@@ -17,6 +17,15 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
+#ifdef HAVE_QT_CHARTS
+#include "tfrmsalechart.h"
+#include <QBarSeries>
+#include <QDateEdit>
+#include <QBarSet>
+#include <QChart>
+#include <QPieSeries>
+#include <QRadioButton>
+#endif
 
 namespace {
 
@@ -122,6 +131,29 @@ private slots:
         // 45.00 + 38.1306 − 9.00, nothing allocated.
         QCOMPARE(moneyOf(w->model()->value(0, "NoAmt")), Money::fromVariant("74.1306"));
     }
+
+#ifdef HAVE_QT_CHARTS
+    // One bar for March (93.7609 with tax) and a slice per product, then per customer.
+    void saleChart()
+    {
+        std::unique_ptr<TFrmSaleChart> w(qobject_cast<TFrmSaleChart *>(createWindow(WindowIds::SaleChart, {})));
+        QVERIFY(w);
+        QCOMPARE(w->beginEdit()->date(), ReportFixture::B);
+        auto *bars = qobject_cast<QBarSeries *>(w->barChart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().value(0)->count(), 1);
+        QCOMPARE(bars->barSets().value(0)->at(0), 93.7609);
+        auto *pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0));
+        QCOMPARE(pie->count(), 2);
+        w->findChildren<QRadioButton *>().value(1)->setChecked(true);
+        QCOMPARE(w->pieChart()->title(), QStringLiteral("按客户统计图"));
+        pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0));
+        QStringList labels;
+        for (QPieSlice *s : pie->slices()) labels << s->label();
+        labels.sort();
+        QCOMPARE(labels, (QStringList{"华东商行", "西城百货"}));
+    }
+#endif
 
     void receivableBookToDetail()
     {
