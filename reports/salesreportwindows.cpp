@@ -66,10 +66,8 @@ ReportWindow *customerSummary(bool purchases)
         w->setFilter(ReportWindow::FilterKind::Customers, QStringLiteral("RelaName"));
     }
     w->setRunButtonText(QStringLiteral("查询(&F)"));
-    w->setDrillDown([w, purchases](int row) {
-        w->openDetail(purchases ? WindowIds::SupplierPurchaseDetail : WindowIds::CustomerSalesDetail, HandOverKey::RelaId,
-                      w->model()->value(row, QStringLiteral("CustId")).toString().trimmed());
-    });
+    ReportBinding::drillTo(w, purchases ? WindowIds::SupplierPurchaseDetail : WindowIds::CustomerSalesDetail,
+                           HandOverKey::RelaId, QStringLiteral("CustId"));
     return w;
 }
 
@@ -126,10 +124,7 @@ ReportWindow *productSummary()
     });
     w->setFilter(ReportWindow::FilterKind::ProductName, QStringLiteral("ProdName"));
     w->setRunButtonText(QStringLiteral("查询"));
-    w->setDrillDown([w](int row) {
-        w->openDetail(WindowIds::GoodsSalesDetail, HandOverKey::ItemKey,
-                      w->model()->value(row, QStringLiteral("Prodid")).toString().trimmed());
-    });
+    ReportBinding::drillTo(w, WindowIds::GoodsSalesDetail, HandOverKey::ItemKey, QStringLiteral("Prodid"));
     return w;
 }
 
@@ -147,10 +142,7 @@ ReportWindow *salesmanSummary()
     });
     w->setRunOnDateChange(true);
     w->setFilter(ReportWindow::FilterKind::Employees, QStringLiteral("SaleName"), QStringLiteral("员工姓名"));
-    w->setDrillDown([w](int row) {
-        w->openDetail(WindowIds::SalesmanDetail, HandOverKey::ItemKey,
-                      w->model()->value(row, QStringLiteral("SaleName")).toString().trimmed());
-    });
+    ReportBinding::drillTo(w, WindowIds::SalesmanDetail, HandOverKey::ItemKey, QStringLiteral("SaleName"));
     return w;
 }
 
@@ -167,10 +159,7 @@ ReportWindow *salesmanPerformance()
     });
     w->setRunOnDateChange(true);
     w->setFilter(ReportWindow::FilterKind::Employees, QStringLiteral("SaleMan"), QStringLiteral("员工姓名"));
-    w->setDrillDown([w](int row) {
-        w->openDetail(WindowIds::SalesmanDetail, HandOverKey::ItemKey,
-                      w->model()->value(row, QStringLiteral("SaleMan")).toString().trimmed());
-    });
+    ReportBinding::drillTo(w, WindowIds::SalesmanDetail, HandOverKey::ItemKey, QStringLiteral("SaleMan"));
     return w;
 }
 
@@ -201,10 +190,8 @@ ReportWindow *book(bool receivables)
     w->setFilter(receivables ? ReportWindow::FilterKind::Customers : ReportWindow::FilterKind::Suppliers,
                  receivables ? QStringLiteral("CustName") : QStringLiteral("SuppName"));
     w->setRunButtonText(QStringLiteral("查询"));
-    w->setDrillDown([w, receivables](int row) {
-        w->openDetail(QString::fromLatin1(receivables ? ReceivableDetail : PayableDetail), HandOverKey::RelaId,
-                      w->model()->value(row, receivables ? QStringLiteral("RelaId") : QStringLiteral("SuppId")).toString());
-    });
+    ReportBinding::drillTo(w, QString::fromLatin1(receivables ? ReceivableDetail : PayableDetail), HandOverKey::RelaId,
+                           receivables ? QStringLiteral("RelaId") : QStringLiteral("SuppId"));
     return w;
 }
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #ifdef HAVE_QT_CHARTS
 #include "tfrmsalechart.h"
@@ -130,6 +131,8 @@ private slots:
         QCOMPARE(w->model()->headerData(w->model()->columnOf("TaxAmt"), Qt::Horizontal).toString(), QStringLiteral("销售金额"));
         // 45.00 + 38.1306 − 9.00, nothing allocated.
         QCOMPARE(moneyOf(w->model()->value(0, "NoAmt")), Money::fromVariant("74.1306"));
+        // The salesman detail is not built: its "明细" stays disabled.
+        QVERIFY(!w->findChild<QPushButton *>("DetailButton")->isEnabled());
     }
 
 #ifdef HAVE_QT_CHARTS
