@@ -3,7 +3,15 @@
 #include "reportbinding.h"
 #include "reportwindow.h"
 #include "procedures/salesreports.h"
+#include "db.h"
 #include "tdm.h"
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
 #ifdef HAVE_QT_CHARTS
 #include "tfrmsalechart.h"
 #endif
@@ -163,6 +171,58 @@ ReportWindow *salesmanPerformance()
     return w;
 }
 
+ReportWindow *summaryStatistics()
+{
+    const bool purchases = ReportHandOver::current().returnBill;
+    ReportWindow *w = make("TFrmTotaDetail", purchases ? QStringLiteral("采购综合统计表") : QStringLiteral("销售综合统计表"));
+    w->setColumns({{"ProdBarcode", "商品条码"},
+                   {"ProdName", "商品名称"},
+                   {"Unit", "单位"},
+                   {"UnitPric", "单  价", Kind::Money},
+                   {"Qty", "数 量", Kind::Qty, true},
+                   {"Amt", "金  额", Kind::Money, true},
+                   {"DisAmt", "折后金额", Kind::Money, true},
+                   {"PricSale", "销售价格", Kind::Money, false, !purchases},
+                   {"SaleAmt", "销售金额", Kind::Money, true, !purchases}});
+    // The filter boxes beside the period: barcode and name prefixes, the partner's name.
+    QLineEdit *barcode = new QLineEdit(w), *name = new QLineEdit(w);
+    auto *party = new QComboBox(w);
+    party->setEditable(true);
+    barcode->setObjectName(QStringLiteral("ProdBarcode"));
+    name->setObjectName(QStringLiteral("ProdName"));
+    party->setObjectName(QStringLiteral("CustName"));
+    if (auto *panel = w->findChild<QFrame *>(QStringLiteral("PeriodPanel")))
+        if (auto *layout = qobject_cast<QHBoxLayout *>(panel->layout())) {
+            int at = layout->count() - 2;   // before the run button and the stretch
+            for (auto [label, box] : {std::pair<const char *, QWidget *>{"条码:", barcode}, {"品名:", name}, {"往来单位:", party}}) {
+                layout->insertWidget(at++, new QLabel(QString::fromUtf8(label), panel));
+                layout->insertWidget(at++, box);
+            }
+        }
+    try {
+        QSqlQuery q = runSql(dm().Cnn(), purchases ? QStringLiteral("SELECT SuppName FROM Suppliers ORDER BY SuppName")
+                                                   : QStringLiteral("SELECT CustName FROM Customers ORDER BY CustName"));
+        party->addItem(QString());
+        while (q.next()) party->addItem(q.value(0).toString().trimmed());
+    } catch (const DbError &) {
+        // The list only helps typing; the box still takes a typed name.
+    }
+    w->setProcedure(QStringLiteral("TotaDetail"), [purchases, barcode, name, party](const ReportParams &p) {
+        QVariantMap m = ReportBinding::period(p);
+        const QString partner = party->currentText().trimmed();
+        m.insert(QStringLiteral("@OutType"), purchases ? 2 : 1);
+        m.insert(QStringLiteral("@WareName"), QStringLiteral("*ALL"));
+        m.insert(QStringLiteral("@ProdBarcode"), barcode->text().trimmed() + u'%');
+        m.insert(QStringLiteral("@ProdName"), name->text().trimmed() + u'%');
+        m.insert(QStringLiteral("@CustName"), partner.isEmpty() ? QStringLiteral("*ALL") : partner);
+        return m;
+    });
+    w->setRunButtonText(QStringLiteral("查询(&F)"));
+    w->setFilter(ReportWindow::FilterKind::ProductName, QStringLiteral("ProdName"));
+    if (auto *b = w->findChild<QPushButton *>(QStringLiteral("DetailButton"))) b->setEnabled(false);
+    return w;
+}
+
 ReportWindow *book(bool receivables)
 {
     ReportWindow *w = receivables ? make("TFrmTotPay_Ys", QStringLiteral("应收款帐薄"))
@@ -254,6 +314,7 @@ void registerWindows()
 #endif
     registerWindowFactory(WindowIds::SalesmanSummary, [](const WindowRequest &) { return ReportBinding::running(salesmanSummary()); });
     registerWindowFactory(WindowIds::SalesmanPerformance, [](const WindowRequest &) { return ReportBinding::running(salesmanPerformance()); });
+    registerWindowFactory(WindowIds::SummaryStatistics, [](const WindowRequest &) -> QWidget * { return summaryStatistics(); });
     registerWindowFactory(WindowIds::DateStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Date)); });
     registerWindowFactory(WindowIds::CustomerStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Customers)); });
     registerWindowFactory(WindowIds::SupplierStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Suppliers)); });

@@ -11,6 +11,7 @@ inline constexpr const char *PayableDetail = "TFrmTotPay_YfD";
 ReportWindow *customerSummary(bool purchases);   // TFrmSaleSum / TFrmStocSum
 ReportWindow *customerDetail(bool purchases);    // TFrmRepSaleDeta / TFrmRepStocD
 ReportWindow *productSummary();                  // TFrmSaleSumPrd (purchases when IsReturnBill)
+ReportWindow *summaryStatistics();               // TFrmTotaDetail (purchases when IsReturnBill)
 ReportWindow *salesmanSummary();                 // TFrmSaleSumYw (purchases when IsReturnBill)
 ReportWindow *salesmanPerformance();             // TFrmSaleSumYJ
 ReportWindow *book(bool receivables);            // TFrmTotPay_Ys / TFrmTotPay_Yf

@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -157,6 +158,29 @@ private slots:
         QCOMPARE(labels, (QStringList{"华东商行", "西城百货"}));
     }
 #endif
+
+    // The purchase variant shows the two sale-price columns, the sales one hides them; the boxes filter the rows.
+    void summaryStatistics_data()
+    {
+        QTest::addColumn<bool>("purchases");
+        QTest::newRow("sales") << false;
+        QTest::newRow("purchases") << true;
+    }
+    void summaryStatistics()
+    {
+        QFETCH(bool, purchases);
+        session().IsReturnBill = purchases;
+        std::unique_ptr<ReportWindow> w(open(WindowIds::SummaryStatistics));
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), purchases ? QStringLiteral("采购综合统计表") : QStringLiteral("销售综合统计表"));
+        QCOMPARE(w->grid()->view()->isColumnHidden(w->model()->columnOf("SaleAmt")), !purchases);
+        QCOMPARE(w->model()->rowCount(), 0);
+        w->findChild<QLineEdit *>("ProdName")->setText(QStringLiteral("钢"));
+        QVERIFY(w->run());
+        QCOMPARE(w->model()->rowCount(), 1);
+        // Sales 10 − 2; purchases 15 − 1.
+        QCOMPARE(qtyOf(w->model()->value(0, "Qty")), Quantity::fromVariant(purchases ? "14" : "8"));
+    }
 
     void receivableBookToDetail()
     {
