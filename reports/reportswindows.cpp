@@ -1,6 +1,10 @@
 #include "reportswindows.h"
+#include "grossprofitwindows.h"
+#include "salesreportwindows.h"
 
 // Each report registers its factory here as it lands.
 void registerReportWindows()
 {
+    SalesReportWindows::registerWindows();
+    GrossProfitWindows::registerWindows();
 }

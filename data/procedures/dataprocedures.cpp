@@ -1,6 +1,9 @@
 #include "dataprocedures.h"
-#include "stock.h"
+#include "grossprofit.h"
 #include "ledger.h"
+#include "receivables.h"
+#include "salesreports.h"
+#include "stock.h"
 
 void registerDataProcedures()
 {
@@ -8,6 +11,20 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("GetStorQty"), GetStorQty);
     Procedures::add(QStringLiteral("GetNotBal"), Ledger::GetNotBal);
     Procedures::add(QStringLiteral("GetOpenBills"), Ledger::GetOpenBills);
+    Procedures::add(QStringLiteral("Stp_CustSum"), SalesReports::Stp_CustSum);
+    Procedures::add(QStringLiteral("Stp_CustList"), SalesReports::Stp_CustList);
+    Procedures::add(QStringLiteral("TotaDetail"), SalesReports::TotaDetail);
+    Procedures::add(QStringLiteral("TotaPay1"), Receivables::TotaPay1);
+    Procedures::add(QStringLiteral("TotaPay"), Receivables::TotaPay);
+    Procedures::add(QStringLiteral("TotaPay_Ysd"), Receivables::TotaPay_Ysd);
+    Procedures::add(QStringLiteral("TotaPay_d"), Receivables::TotaPay_d);
+    Procedures::add(QStringLiteral("DateStream"), Receivables::DateStream);
+    Procedures::add(QStringLiteral("CustStream"), Receivables::CustStream);
+    Procedures::add(QStringLiteral("SuppStream"), Receivables::SuppStream);
+    Procedures::add(QStringLiteral("TotSale_ML"), GrossProfit::TotSale_ML);
+    Procedures::add(QStringLiteral("TotSale_MLD"), GrossProfit::TotSale_MLD);
+    Procedures::add(QStringLiteral("TotSale_MlB"), GrossProfit::TotSale_MlB);
+    Procedures::add(QStringLiteral("Tot_SaleChart"), GrossProfit::Tot_SaleChart);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

@@ -1,0 +1,204 @@
+#include "receivables.h"
+#include "dataprocedures.h"
+#include "db.h"
+#include "salesreports.h"
+
+namespace Receivables {
+
+namespace {
+
+using ReportSql::Period;
+
+bool tagOf(const Procedures::Params &params)
+{
+    const QVariant v = procParam(params, QStringLiteral("@Tag"));
+    const QString s = v.toString().trimmed().toLower();
+    return s == u"1" || s == u"true";
+}
+
+// Bills and payments up to the end of the period as a sub-select with RelaId, ConfDate, BillId, BillNo,
+// YwName, Owed, Paid, Remark. Binds: lines (from the start, end, partner twice), then payments (end, partner twice).
+QString movements(const QSqlDatabase &db, Side side)
+{
+    const bool customers = side == Side::Customers;
+    const QString yes = Dialect::flagLiteral(db, true);
+    const QString kind = customers ? QStringLiteral("CASE WHEN RetuTag = %1 THEN '销售退货' WHEN CashTag = %1 "
+                                                    "THEN '现款销售' ELSE '往来销售' END")
+                                         .arg(yes)
+                                   : QStringLiteral("CASE WHEN RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
+    return QStringLiteral(
+               "SELECT PartyId AS RelaId, ConfDate, BillId, BillNo, %1 AS YwName, %2 AS Owed, 0 AS Paid, Remark FROM (%3) sl "
+               "GROUP BY PartyId, ConfDate, BillId, BillNo, RetuTag, CashTag, Remark "
+               "UNION ALL "
+               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%4', 0, p.Amount, p.Remark FROM PayMent p "
+               "WHERE %5 AND p.IOTag = %6 AND p.ConfDate < ? AND (? = '%7' OR RTRIM(p.ReLaId) = ?)")
+        .arg(kind, Dialect::sum(db, QStringLiteral("Disc")),
+             SalesReports::billLines(db, customers ? SalesReports::Side::Sales : SalesReports::Side::Purchases, true),
+             customers ? QStringLiteral("销售收款") : QStringLiteral("采购付款"), ReportSql::counted(db, QStringLiteral("p")),
+             Dialect::flagLiteral(db, customers), ReportSql::All);
+}
+
+QVariantList movementParams(const Period &period, const QString &relaId)
+{
+    const QVariant end = Dialect::dateTime(period.endExclusive);
+    return {Dialect::dateTime(QDate(1900, 1, 1).startOfDay()), end, relaId, relaId, end, relaId, relaId};
+}
+
+QString filterOf(const Procedures::Params &params)
+{
+    const QString key = ReportSql::key(params, QStringLiteral("@RelaId"));
+    return key;
+}
+
+} // namespace
+
+QList<Balance> balances(const QSqlDatabase &db, Side side, const Period &period, const QString &relaId)
+{
+    const bool customers = side == Side::Customers;
+    const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
+    const auto part = [&](const char *col, const char *cmp) {
+        return Dialect::sum(db, QStringLiteral("CASE WHEN ConfDate %1 ? THEN %2 ELSE 0 END")
+                                    .arg(QString::fromLatin1(cmp), QString::fromLatin1(col)));
+    };
+    const QString sql =
+        QStringLiteral("SELECT t.RelaId, COALESCE(c.%1, t.RelaId), t.bOwed, t.bPaid, t.qOwed, t.qPaid FROM "
+                       "(SELECT RelaId, %2 AS bOwed, %3 AS bPaid, %4 AS qOwed, %5 AS qPaid FROM (%6) mv GROUP BY RelaId) t "
+                       "LEFT JOIN %7 c ON c.%8 = t.RelaId ORDER BY COALESCE(c.%9, t.RelaId), t.RelaId")
+            .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), part("Owed", "<"), part("Paid", "<"),
+                 part("Owed", ">="), part("Paid", ">="), movements(db, side),
+                 customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
+                 customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"),
+                 customers ? QStringLiteral("EditCustId") : QStringLiteral("EditSuppId"));
+    const QVariant begin = Dialect::dateTime(period.begin);
+    QVariantList params{begin, begin, begin, begin};
+    params << movementParams(period, party);
+    QSqlQuery q = runSql(db, sql, params);
+    QList<Balance> out;
+    while (q.next()) {
+        Balance b;
+        b.relaId = q.value(0).toString().trimmed();
+        b.name = q.value(1).toString().trimmed();
+        b.opening = moneyOf(q.value(2)) - moneyOf(q.value(3));
+        b.owed = moneyOf(q.value(4));
+        b.received = moneyOf(q.value(5));
+        out << b;
+    }
+    return out;
+}
+
+ProcResult TotaPay1(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    const bool customers = tagOf(params);
+    ProcResult r;
+    r.columns = customers ? QStringList{"RelaId", "CustName", "bNsAmt", "bqNsAmt", "bqYsAmt", "eNsAmt", "Cs"}
+                          : QStringList{"SuppId", "SuppName", "bNfAmt", "bqNfAmt", "bqYfAmt", "eNfAmt", "Cs"};
+    for (const Balance &b : balances(db, customers ? Side::Customers : Side::Suppliers, ReportSql::period(params),
+                                     filterOf(params)))
+        r.rows << QVariantList{b.relaId, b.name, b.opening.toString(), b.owed.toString(), b.received.toString(),
+                               b.closing().toString(), 1};
+    return r;
+}
+
+ProcResult TotaPay(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    const bool customers = tagOf(params);
+    ProcResult r;
+    r.columns = {"RelaId", customers ? "CustName" : "SuppName", "bAmt", "bQAmt", "eAmt"};
+    for (const Balance &b : balances(db, customers ? Side::Customers : Side::Suppliers, ReportSql::period(params),
+                                     filterOf(params)))
+        r.rows << QVariantList{b.relaId, b.name, b.opening.toString(), (b.owed - b.received).toString(),
+                               b.closing().toString()};
+    return r;
+}
+
+namespace {
+
+ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Params &params, const QString &openingName)
+{
+    const Period period = ReportSql::period(params);
+    const QString party = filterOf(params);
+    const QVariant given = procParam(params, openingName);
+    Money balance;
+    if (given.isValid() && !given.toString().trimmed().isEmpty()) {
+        balance = Money::fromVariant(given);
+    } else {
+        for (const Balance &b : balances(db, side, period, party)) balance += b.opening;
+    }
+    const QString sql = QStringLiteral("SELECT YwName, ConfDate, BillId, Owed, Paid FROM (%1) mv WHERE ConfDate >= ? "
+                                       "ORDER BY ConfDate, BillNo")
+                            .arg(movements(db, side));
+    QVariantList binds = movementParams(period, party);
+    binds << Dialect::dateTime(period.begin);
+    QSqlQuery q = runSql(db, sql, binds);
+    const bool customers = side == Side::Customers;
+    ProcResult r;
+    r.columns = customers ? QStringList{"YwName", "ConfDate", "BillId", "bqNsAmt", "bqYsAmt", "eYsAmt", "Cs"}
+                          : QStringList{"ConfDate", "YwName", "BillId", "bqNfAmt", "bqYfAmt", "eYfAmt", "Cs"};
+    while (q.next()) {
+        const Money owed = moneyOf(q.value(3));
+        const Money paid = moneyOf(q.value(4));
+        balance = balance + owed - paid;
+        const QVariant kind = q.value(0).toString().trimmed();
+        const QVariant date = q.value(1);
+        r.rows << (customers ? QVariantList{kind, date}: QVariantList{date, kind})
+                      + QVariantList{q.value(2).toString().trimmed(), owed.toString(), paid.toString(), balance.toString(), 1};
+    }
+    return r;
+}
+
+} // namespace
+
+ProcResult TotaPay_Ysd(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return bookDetail(db, Side::Customers, params, QStringLiteral("@eNsAmt"));
+}
+
+ProcResult TotaPay_d(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return bookDetail(db, Side::Suppliers, params, QStringLiteral("@eNfAmt"));
+}
+
+namespace {
+
+// The journal of one side or both: each posted bill and payment of the period, Amt what it owes or pays.
+ProcResult stream(const QSqlDatabase &db, const QList<Side> &sides, const Procedures::Params &params)
+{
+    const Period period = ReportSql::period(params);
+    const QString party = filterOf(params);
+    QStringList parts;
+    QVariantList binds;
+    for (Side side : sides) {
+        const bool customers = side == Side::Customers;
+        parts << QStringLiteral("SELECT mv.YwName, mv.BillId, mv.ConfDate, COALESCE(c.%1, mv.RelaId) AS RelaName, "
+                                "mv.Owed + mv.Paid AS Amt, mv.Remark, 1 AS Cs, mv.BillNo FROM (%2) mv "
+                                "LEFT JOIN %3 c ON c.%4 = mv.RelaId WHERE mv.ConfDate >= ?")
+                     .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), movements(db, side),
+                          customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
+                          customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"));
+        binds << movementParams(period, party) << Dialect::dateTime(period.begin);
+    }
+    const QString sql = QStringLiteral("SELECT YwName, BillId, ConfDate, RelaName, Amt, Remark, Cs FROM (%1) j "
+                                       "ORDER BY ConfDate, BillNo")
+                            .arg(parts.join(QStringLiteral(" UNION ALL ")));
+    QSqlQuery q = runSql(db, sql, binds);
+    return ReportSql::resultOf(q, {QStringLiteral("Amt")});
+}
+
+} // namespace
+
+ProcResult DateStream(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return stream(db, {Side::Customers, Side::Suppliers}, params);
+}
+
+ProcResult CustStream(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return stream(db, {Side::Customers}, params);
+}
+
+ProcResult SuppStream(const QSqlDatabase &db, const Procedures::Params &params)
+{
+    return stream(db, {Side::Suppliers}, params);
+}
+
+} // namespace Receivables

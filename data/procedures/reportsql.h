@@ -1,0 +1,39 @@
+#pragma once
+// Pieces shared by the report procedures: the period and key parameters, which bills count, and turning a
+// query into a row set with exact money columns.
+#include "procedures.h"
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace ReportSql {
+
+inline const QString All = QStringLiteral("*ALL");
+
+// @bDate … @eDate as whole days: [begin midnight, the day after the end at midnight). Throws DbError when a
+// date is missing or unreadable.
+struct Period {
+    QDateTime begin;
+    QDateTime endExclusive;
+};
+Period period(const Procedures::Params &params);
+// The period's begin and exclusive end, as bound for "ConfDate >= ? AND ConfDate < ?".
+QVariantList bound(const Period &period);
+
+// A key parameter trimmed; "" or missing means "*ALL".
+QString key(const Procedures::Params &params, const QString &name);
+
+// Condition on master alias m: posted and not voided (a voided flag left NULL counts as not voided).
+QString counted(const QSqlDatabase &db, const QString &alias = QStringLiteral("m"));
+// Quantity of detail alias d signed by the master's RetuTag: a return counts negative.
+QString signedQty(const QSqlDatabase &db);
+
+// The rows of q; the listed columns (case ignored) are read as money and handed out as exact decimal text.
+ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns);
+
+// Appends the column `name` = minuend − subtrahend to every row, exact.
+void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend);
+
+} // namespace ReportSql

@@ -1,0 +1,110 @@
+#include "tfrmsalechart.h"
+#include "clock.h"
+#include "db.h"
+#include "prompter.h"
+#include "procedures.h"
+#include "procedures/grossprofit.h"
+#include "reportwindow.h"
+#include "session.h"
+#include "tdm.h"
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPieSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QValueAxis>
+
+TFrmSaleChart::TFrmSaleChart(QWidget *parent) : TFrm(parent)
+{
+    setObjectName(QStringLiteral("TFrmSaleChart"));
+    setWindowTitle(QStringLiteral("销售统计图"));
+    const auto [b, e] = Reports::defaultPeriod(Clock::now().date());
+    m_begin = new QDateEdit(b, this);
+    m_begin->setObjectName(QStringLiteral("BeginDate"));
+    m_end = new QDateEdit(e, this);
+    m_end->setObjectName(QStringLiteral("EndDate"));
+    m_byProduct = new QRadioButton(QStringLiteral("按商品统计"), this);
+    m_byProduct->setChecked(true);
+    auto *byCustomer = new QRadioButton(QStringLiteral("按客户统计"), this);
+    // Printing of the charts is not built yet.
+    auto *print = new QPushButton(QStringLiteral("打印"), this);
+    print->setObjectName(QStringLiteral("PrintButton"));
+    print->setEnabled(false);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("起始"), this));
+    top->addWidget(m_begin);
+    top->addWidget(new QLabel(QStringLiteral("结束"), this));
+    top->addWidget(m_end);
+    top->addWidget(m_byProduct);
+    top->addWidget(byCustomer);
+    top->addStretch();
+    top->addWidget(print);
+    m_bars = new QChart;
+    m_bars->setTitle(QStringLiteral("销售金额图"));
+    m_pie = new QChart;
+    m_pie->setTitle(QStringLiteral("按商品统计图"));
+    auto *charts = new QHBoxLayout;
+    charts->addWidget(new QChartView(m_bars, this), 1);
+    charts->addWidget(new QChartView(m_pie, this), 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(charts, 1);
+    resize(900, 500);
+    for (QDateEdit *d : {m_begin, m_end}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        connect(d, &QDateEdit::dateChanged, this, [this] { refresh(); });
+    }
+    connect(m_byProduct, &QRadioButton::toggled, this, [this] {
+        m_pie->setTitle(m_byProduct->isChecked() ? QStringLiteral("按商品统计图") : QStringLiteral("按客户统计图"));
+        refresh();
+    });
+    refresh();
+}
+
+void TFrmSaleChart::refresh()
+{
+    m_bars->removeAllSeries();
+    for (QAbstractAxis *a : m_bars->axes()) m_bars->removeAxis(a);
+    m_pie->removeAllSeries();
+    try {
+        const QSqlDatabase db = dm().Cnn();
+        auto *set = new QBarSet(QStringLiteral("销售金额"));
+        set->setColor(Qt::red);
+        QStringList months;
+        for (const GrossProfit::MonthAmount &m :
+             GrossProfit::salesByMonth(db, m_begin->date(), m_end->date(), QStringLiteral("*ALL"), QStringLiteral("*ALL"))) {
+            months << m.ym;
+            *set << m.amt.toString().toDouble();   // drawing only
+        }
+        auto *bars = new QBarSeries;
+        bars->append(set);
+        m_bars->addSeries(bars);
+        auto *x = new QBarCategoryAxis;
+        x->append(months);
+        m_bars->addAxis(x, Qt::AlignBottom);
+        bars->attachAxis(x);
+        auto *y = new QValueAxis;
+        m_bars->addAxis(y, Qt::AlignLeft);
+        bars->attachAxis(y);
+
+        const ProcResult r = Procedures::call(
+            QStringLiteral("Tot_SaleChart"), {{QStringLiteral("@bDate"), m_begin->date().startOfDay()},
+                                              {QStringLiteral("@eDate"), m_end->date().startOfDay()},
+                                              {QStringLiteral("@Tag"), m_byProduct->isChecked() ? 1 : 2}});
+        auto *pie = new QPieSeries;
+        for (const QVariantList &row : r.rows) {
+            const Money amt = moneyOf(row.value(1));
+            if (amt > Money()) pie->append(row.value(0).toString().trimmed(), amt.toString().toDouble());
+        }
+        m_pie->addSeries(pie);
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+    }
+}

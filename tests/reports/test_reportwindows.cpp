@@ -1,0 +1,227 @@
+// Report windows opened through their commands' factories: figures in the grid and footer, drill-down from
+// summary to detail to the bill, and from the receivable book to its detail.
+#include "billeditor.h"
+#include "clock.h"
+#include "commandtable.h"
+#include "datagrid.h"
+#include "reportfixture.h"
+#include "reportswindows.h"
+#include "reportwindow.h"
+#include "salesreportwindows.h"
+#include "scriptedprompter.h"
+#include "session.h"
+#include "testbackends.h"
+#include "tfrmsaleedit.h"
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#ifdef HAVE_QT_CHARTS
+#include "tfrmsalechart.h"
+#include <QBarSeries>
+#include <QDateEdit>
+#include <QBarSet>
+#include <QChart>
+#include <QPieSeries>
+#include <QRadioButton>
+#endif
+
+namespace {
+
+template <class T = QWidget>
+T *topLevel(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName)
+            if (auto *t = qobject_cast<T *>(w)) return t;
+    return nullptr;
+}
+
+void select(ReportWindow *w, const char *field, const QString &value)
+{
+    for (int r = 0; r < w->grid()->rowCount(); ++r)
+        if (w->model()->value(w->grid()->sourceRow(r), QString::fromLatin1(field)).toString().trimmed() == value) {
+            w->grid()->view()->setCurrentIndex(w->grid()->view()->model()->index(r, 0));
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no row with %1 = %2").arg(QLatin1String(field), value)));
+}
+
+ReportWindow *open(const QString &id)
+{
+    auto *w = qobject_cast<ReportWindow *>(createWindow(id, {}));
+    if (w) new QAbstractItemModelTester(w->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, w);
+    return w;
+}
+
+} // namespace
+
+class TestReportWindows : public QObject {
+    Q_OBJECT
+    ScriptedPrompter *p = nullptr;
+
+private slots:
+    void initTestCase_data() { TestDb::addBackendRows(); }
+    void initTestCase()
+    {
+        registerSaleEditWindows();
+        registerReportWindows();
+    }
+    void init()
+    {
+        TESTDB_SETUP();
+        p = ScriptedPrompter::install();
+        Session &s = session();
+        s.RepBeginDate = s.RepEndDate = QString();
+        s.RepRelaId = s.RepItemKey = s.RepSaleName = s.RepWareName = QStringLiteral("*ALL");
+        s.clearBillFlags();
+        Clock::setNow(QDateTime(ReportFixture::E, QTime(10, 0)));
+        ReportFixture::seed();
+    }
+    void cleanup()
+    {
+        // Windows opened by drill-down; one may own another, so each is deleted only while it still lives.
+        QList<QPointer<QWidget>> opened;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(u"TFrm")) opened << w;
+        for (const QPointer<QWidget> &w : opened) delete w.data();
+        Clock::setNow({});
+        TestDb::tearDown();
+    }
+
+    void customerSummaryToDetailToBill()
+    {
+        std::unique_ptr<ReportWindow> sum(open(WindowIds::CustomerSalesSummary));
+        QVERIFY(sum);
+        QCOMPARE(sum->objectName(), QStringLiteral("TFrmSaleSum"));
+        QCOMPARE(sum->beginDate(), ReportFixture::B);
+        QCOMPARE(sum->model()->rowCount(), 0);   // empty until "查询(&F)"
+        QVERIFY(sum->run());
+        QCOMPARE(sum->model()->rowCount(), 2);
+        // 40.00 + 40.1375 and 36.00 + 38.1306.
+        QCOMPARE(sum->grid()->footerText(sum->model()->columnOf("SumAmt")), QStringLiteral("80.14"));
+        QCOMPARE(sum->grid()->footerText(sum->model()->columnOf("SumTax")), QStringLiteral("74.13"));
+
+        select(sum.get(), "CustId", "C001");
+        sum->drillDown();
+        auto *detail = topLevel<ReportWindow>("TFrmRepSaleDeta");
+        QVERIFY(detail);
+        QCOMPARE(detail->handOver().relaId, QStringLiteral("C001"));
+        QCOMPARE(detail->beginDate(), ReportFixture::B);
+        QCOMPARE(detail->model()->rowCount(), 3);   // XS1, XT1, "-小计-"
+        QVERIFY(p->messages.isEmpty());
+
+        select(detail, "SaleId", "XT1");
+        detail->drillDown();
+        auto *editor = topLevel<BillEditor>("TFrmSaleEdit");
+        QVERIFY(editor);
+        QVERIFY(editor->IsReturnBill());
+        QCOMPARE(editor->document().billId(), QStringLiteral("XT1"));
+    }
+
+    // Opens on this month and shows amounts, with the returns taken off what is still owed.
+    void salesmanPerformance()
+    {
+        std::unique_ptr<ReportWindow> w(open(WindowIds::SalesmanPerformance));
+        QVERIFY(w);
+        QCOMPARE(w->beginDate(), ReportFixture::B);
+        QCOMPARE(w->model()->rowCount(), 1);
+        QCOMPARE(w->model()->headerData(w->model()->columnOf("TaxAmt"), Qt::Horizontal).toString(), QStringLiteral("销售金额"));
+        // 45.00 + 38.1306 − 9.00, nothing allocated.
+        QCOMPARE(moneyOf(w->model()->value(0, "NoAmt")), Money::fromVariant("74.1306"));
+        // The salesman detail is not built: its "明细" stays disabled.
+        QVERIFY(!w->findChild<QPushButton *>("DetailButton")->isEnabled());
+    }
+
+#ifdef HAVE_QT_CHARTS
+    // One bar for March (93.7609 with tax) and a slice per product, then per customer.
+    void saleChart()
+    {
+        std::unique_ptr<TFrmSaleChart> w(qobject_cast<TFrmSaleChart *>(createWindow(WindowIds::SaleChart, {})));
+        QVERIFY(w);
+        QCOMPARE(w->beginEdit()->date(), ReportFixture::B);
+        auto *bars = qobject_cast<QBarSeries *>(w->barChart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().value(0)->count(), 1);
+        QCOMPARE(bars->barSets().value(0)->at(0), 93.7609);
+        auto *pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0));
+        QCOMPARE(pie->count(), 2);
+        w->findChildren<QRadioButton *>().value(1)->setChecked(true);
+        QCOMPARE(w->pieChart()->title(), QStringLiteral("按客户统计图"));
+        pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0));
+        QStringList labels;
+        for (QPieSlice *s : pie->slices()) labels << s->label();
+        labels.sort();
+        QCOMPARE(labels, (QStringList{"华东商行", "西城百货"}));
+    }
+#endif
+
+    // The purchase variant shows the two sale-price columns, the sales one hides them; the boxes filter the rows.
+    void summaryStatistics_data()
+    {
+        QTest::addColumn<bool>("purchases");
+        QTest::newRow("sales") << false;
+        QTest::newRow("purchases") << true;
+    }
+    void summaryStatistics()
+    {
+        QFETCH(bool, purchases);
+        session().IsReturnBill = purchases;
+        std::unique_ptr<ReportWindow> w(open(WindowIds::SummaryStatistics));
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), purchases ? QStringLiteral("采购综合统计表") : QStringLiteral("销售综合统计表"));
+        QCOMPARE(w->grid()->view()->isColumnHidden(w->model()->columnOf("SaleAmt")), !purchases);
+        QCOMPARE(w->model()->rowCount(), 0);
+        w->findChild<QLineEdit *>("ProdName")->setText(QStringLiteral("钢"));
+        QVERIFY(w->run());
+        QCOMPARE(w->model()->rowCount(), 1);
+        // Sales 10 − 2; purchases 15 − 1.
+        QCOMPARE(qtyOf(w->model()->value(0, "Qty")), Quantity::fromVariant(purchases ? "14" : "8"));
+    }
+
+    void receivableBookToDetail()
+    {
+        std::unique_ptr<ReportWindow> book(open(WindowIds::Receivables));
+        QVERIFY(book);
+        QCOMPARE(book->model()->rowCount(), 3);   // ran on opening
+        select(book.get(), "RelaId", "C001");
+        book->drillDown();
+        auto *detail = topLevel<ReportWindow>(QString::fromLatin1(SalesReportWindows::ReceivableDetail));
+        QVERIFY(detail);
+        const int last = detail->model()->rowCount() - 1;
+        QCOMPARE(last, 2);
+        QCOMPARE(moneyOf(detail->model()->value(last, "eYsAmt")), Money::fromVariant("80.45"));
+    }
+
+    // Switching to "按商品方式" reruns by product and retitles the first column; a drill-down hands over the
+    // product and no stale customer.
+    void grossProfitModes()
+    {
+        runSql(ReportFixture::cnn(), "UPDATE SaleDetail SET CostPric = 3.47 WHERE ProdId = 'P001'");
+        session().RepRelaId = QStringLiteral("C002");   // left over from an earlier drill-down
+        std::unique_ptr<ReportWindow> sum(open(WindowIds::GrossProfitSummary));
+        QVERIFY(sum);
+        auto *mode = sum->findChild<QComboBox *>("ModeBox");
+        QCOMPARE(mode->currentIndex(), -1);
+        QCOMPARE(mode->placeholderText(), QStringLiteral("按客户方式"));
+        QCOMPARE(sum->model()->value(0, "TmpId").toString(), QStringLiteral("C001"));
+        mode->setCurrentIndex(1);
+        QCOMPARE(sum->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("商品名称"));
+        QCOMPARE(sum->model()->rowCount(), 2);
+        select(sum.get(), "TmpId", "P001");
+        // 36.00 − (10 − 2) × 3.47.
+        QCOMPARE(moneyOf(sum->model()->value(sum->grid()->currentSourceRow(), "AmtML")), Money::fromVariant("8.24"));
+        sum->drillDown();
+        auto *detail = topLevel<ReportWindow>("TFrmTotSale_MLD");
+        QVERIFY(detail);
+        QCOMPARE(detail->handOver().itemKey, QStringLiteral("P001"));
+        QCOMPARE(detail->handOver().relaId, QStringLiteral("*ALL"));
+        QCOMPARE(detail->model()->rowCount(), 2);   // XS1 and its return XT1
+    }
+};
+
+QTEST_MAIN(TestReportWindows)
+#include "test_reportwindows.moc"
