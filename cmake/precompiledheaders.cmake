@@ -23,7 +23,8 @@ function(sd_test_pch_owner)
   endif()
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sd_testpch.cpp "int main() { return 0; }\n")
   add_executable(sd_testpch ${CMAKE_CURRENT_BINARY_DIR}/sd_testpch.cpp)
-  target_link_libraries(sd_testpch PRIVATE sd_testsupport)
+  # Not Qt6::Test: its per-directory definitions would make the header unusable for every other test.
+  target_link_libraries(sd_testpch PRIVATE sd_data Qt6::Widgets)
   target_precompile_headers(sd_testpch PRIVATE ${SD_PCH_DIR}/qtwidgets_pch.h)
 endfunction()
 
