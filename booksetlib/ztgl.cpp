@@ -1,6 +1,7 @@
 // Exported entry of the account-set library.
 #include "booksetlibrary.h"
 #include "libraryprompter.h"
+#include "tdm.h"
 #include <QApplication>
 #include <memory>
 
@@ -18,6 +19,8 @@ extern "C" __attribute__((visibility("default"))) int ztgl()
         qWarning("ztgl: the host's application object has no widgets");
         return 1;
     }
+    TDM::CnnName = QStringLiteral("booksetlib.Cnn");
+    TDM::CnnMdbName = QStringLiteral("booksetlib.CnnMdb");
     std::unique_ptr<Prompter> previous = installPrompter(std::make_unique<LibraryPrompter>());
     RunAccountSetLibrary();
     installPrompter(std::move(previous));

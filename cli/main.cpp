@@ -15,6 +15,7 @@
 #endif
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -24,7 +25,8 @@ namespace {
 const char *kUsage =
     "usage:\n"
     "  stockdesk-cli accounts list\n"
-    "  stockdesk-cli accounts create CODE NAME --admin-password P [--phone PHONE] [--address ADDRESS]\n"
+    "  stockdesk-cli accounts create CODE NAME [--admin-password P | --admin-password-file FILE] [--phone PHONE]\n"
+    "                                [--address ADDRESS]   (without either option the password is read from stdin)\n"
     "  stockdesk-cli accounts backup CODE [FILE]\n"
     "  stockdesk-cli accounts restore CODE FILE\n"
     "  stockdesk-cli accounts delete CODE\n"
@@ -88,6 +90,36 @@ AccountSetInfo findAccountSet(const QString &code)
     throw CliError{QStringLiteral("unknown account set: ") + code};
 }
 
+// The first line of a file or of standard input, without its line end.
+QString firstLine(QFile &f)
+{
+    QByteArray line = f.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// Where the administrator password comes from: the option, a file named by the other option, or
+// standard input, so that it need not show in the process list.
+struct PasswordSource {
+    bool given = false;
+    QString value;
+    bool fromFile = false;
+    QString path;
+};
+
+QString readPassword(const PasswordSource &src)
+{
+    if (src.given) return src.value;
+    QFile f;
+    if (src.fromFile) {
+        f.setFileName(src.path);
+        if (!f.open(QIODevice::ReadOnly)) throw CliError{QStringLiteral("cannot read ") + src.path};
+    } else if (!f.open(stdin, QIODevice::ReadOnly)) {
+        throw CliError{QStringLiteral("cannot read the password from standard input")};
+    }
+    return firstLine(f);
+}
+
 // Takes "--name value" options out of args.
 QString takeOption(QStringList &args, const QString &name, bool *found = nullptr)
 {
@@ -112,12 +144,16 @@ int accounts(QStringList args)
         return 0;
     }
     if (cmd == u"create") {
-        bool hasPw = false;
-        const QString pw = takeOption(args, QStringLiteral("--admin-password"), &hasPw);
+        PasswordSource src;
+        src.value = takeOption(args, QStringLiteral("--admin-password"), &src.given);
+        src.path = takeOption(args, QStringLiteral("--admin-password-file"), &src.fromFile);
         const QString phone = takeOption(args, QStringLiteral("--phone"));
         const QString address = takeOption(args, QStringLiteral("--address"));
         if (args.size() != 2) throw CliError{QStringLiteral("accounts create needs CODE and NAME")};
-        if (!hasPw || pw.trimmed().isEmpty()) throw CliError{QStringLiteral("accounts create needs --admin-password")};
+        if (src.given && src.fromFile)
+            throw CliError{QStringLiteral("give --admin-password or --admin-password-file, not both")};
+        const QString pw = readPassword(src);
+        if (pw.trimmed().isEmpty()) throw CliError{QStringLiteral("accounts create needs an administrator password")};
         connectMaster();
         QString error;
         if (!AccountSets::create({args[0].trimmed(), args[1].trimmed(), phone.trimmed(), address.trimmed()}, pw, &error))
@@ -130,9 +166,9 @@ int accounts(QStringList args)
         const AccountSetInfo a = findAccountSet(args[0]);
         QString file = args.value(1);
         if (file.isEmpty()) {
-            const QString folder = dm().server()->backupFolder();
-            QDir().mkpath(folder);
-            file = folder + u'/' + a.name + Clock::today().toString(QStringLiteral("yyyyMMdd"));
+            // The same safe name as the program's: an account-set name never leaves the backup folder.
+            QDir().mkpath(dm().server()->backupFolder());
+            file = AccountSets::defaultBackupFile(a.name);
         }
         QString error;
         if (!AccountSets::backup(a.code, file, &error)) throw CliError{error};

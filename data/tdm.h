@@ -9,8 +9,10 @@ class DbServer;
 
 class TDM {
 public:
-    static inline const QString CnnName = QStringLiteral("Cnn");
-    static inline const QString CnnMdbName = QStringLiteral("CnnMdb");
+    // Connection names. The account-set library renames its copy's, so that a host's own connections
+    // of these names are never replaced or closed by it.
+    static inline QString CnnName = QStringLiteral("Cnn");
+    static inline QString CnnMdbName = QStringLiteral("CnnMdb");
 
     static TDM &instance();
 

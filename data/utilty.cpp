@@ -338,8 +338,9 @@ bool CheckPower(const QString &column, const QString &funId)
                                      {user, funId.trimmed()});
         granted = v.isValid() && flagOf(v);
     } catch (const DbError &e) {
-        qWarning("CheckPower: %s", qPrintable(e.message()));
-        granted = false;
+        // A failed read is not a refusal: the user must see what went wrong.
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return false;
     }
     if (!granted) prompter().inform(kNoRight, session().BoxCaption, Prompter::Icon::Warning);
     return granted;

@@ -317,3 +317,38 @@ void CatalogueList::showEditor(CatalogueEditor *editor, bool modal)
         editor->raise();
     }
 }
+
+void CatalogueList::setEditor(EditorFactory factory, bool modal)
+{
+    m_editorFactory = std::move(factory);
+    m_modalEditor = modal;
+}
+
+CatalogueEditor *CatalogueList::openNew()
+{
+    if (!m_editorFactory || !allowed(QStringLiteral("Pow_Add"))) return nullptr;
+    CatalogueEditor *e = m_editorFactory(this);
+    e->startNew();
+    showEditor(e, m_modalEditor);
+    return m_modalEditor ? nullptr : e;
+}
+
+CatalogueEditor *CatalogueList::openCurrent()
+{
+    if (!m_editorFactory || !allowed(QStringLiteral("Pow_Modi"))) return nullptr;
+    const QString key = currentKey();
+    if (key.isEmpty()) return nullptr;
+    CatalogueEditor *e = m_editorFactory(this);
+    if (!e->startModify(key)) {
+        delete e;
+        refresh();
+        return nullptr;
+    }
+    showEditor(e, m_modalEditor);
+    return m_modalEditor ? nullptr : e;
+}
+
+void CatalogueList::deleteWithRight()
+{
+    if (allowed(QStringLiteral("Pow_Dele"))) deleteCurrent();
+}

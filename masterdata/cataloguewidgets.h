@@ -93,10 +93,22 @@ protected:
     // Opens an editor already set up: non-modal ones are shown, modal ones run through the prompter.
     void showEditor(CatalogueEditor *editor, bool modal);
 
+    // The list's editor: made by factory, shown modally or not.
+    using EditorFactory = std::function<CatalogueEditor *(QWidget *parent)>;
+    void setEditor(EditorFactory factory, bool modal);
+    // Add and modify with their right checks. They return the editor left open (nullptr when refused,
+    // when there is nothing to edit, or when the editor was modal and is done).
+    CatalogueEditor *openNew();
+    CatalogueEditor *openCurrent();
+    // Delete with its right check.
+    void deleteWithRight();
+
 private:
     Catalogues::Kind m_kind;
     Catalogues::Query m_query;
     Catalogues::RowsModel *m_model;
     DataGrid *m_grid;
     QHBoxLayout *m_buttons;
+    EditorFactory m_editorFactory;
+    bool m_modalEditor = false;
 };

@@ -1,7 +1,7 @@
 #include "cataloguewindows.h"
 #include "cataloguetreefrm.h"
 #include "commandtable.h"
-#include "tfrm_goodskind.h"
+#include "kindtreewindow.h"
 #include "tfrm_paymentkind.h"
 #include "tfrmcx_set.h"
 #include "tfrmemployees.h"
@@ -18,7 +18,7 @@ void registerCatalogueWindows()
     registerWindowFactory(WindowIds::Employees, [](const WindowRequest &) -> QWidget * { return new TFrmEmployees; });
     registerWindowFactory(WindowIds::StorIOTypes, [](const WindowRequest &) -> QWidget * { return new TFrmStorIO; });
     registerWindowFactory(CatalogueWindowIds::GoodsKinds,
-                          [](const WindowRequest &) -> QWidget * { return new TFrm_Goodskind; });
+                          [](const WindowRequest &) -> QWidget * { return new KindTreeWindow(KindTrees::Tree::Goods); });
     registerWindowFactory(CatalogueWindowIds::PaymentKinds,
                           [](const WindowRequest &) -> QWidget * { return new TFrm_PayMentKind; });
     registerWindowFactory(CatalogueWindowIds::PromotionSettings,

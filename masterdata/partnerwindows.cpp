@@ -8,8 +8,7 @@
 #include "regionpicker.h"
 #include "schema.h"
 #include "session.h"
-#include "tfrm_clientkind.h"
-#include "tfrm_supplierkind.h"
+#include "kindtreewindow.h"
 #include "tfrmcustedit.h"
 #include "tfrmcustomer.h"
 #include "tfrmfindcust.h"
@@ -35,14 +34,6 @@
 using namespace Partners;
 
 namespace {
-
-QPushButton *makeButton(QWidget *parent, const QString &text, const QString &objectName)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
-    return b;
-}
 
 // Where an MDI child opened from w should go: w's own area, if any.
 QMdiArea *areaOf(const QWidget *w)
@@ -80,10 +71,12 @@ void registerPartnerWindows()
         d->setStandAlone(r.mdiArea, [] { return new TFrmSupp; });
         return d;
     });
-    registerWindowFactory(PartnerWindowIds::ClientKinds,
-                          [](const WindowRequest &) -> QWidget * { return new TFrm_ClientKind; });
-    registerWindowFactory(PartnerWindowIds::SupplierKinds,
-                          [](const WindowRequest &) -> QWidget * { return new TFrm_SupplierKind; });
+    registerWindowFactory(PartnerWindowIds::ClientKinds, [](const WindowRequest &) -> QWidget * {
+        return new KindTreeWindow(KindTrees::Tree::Customers);
+    });
+    registerWindowFactory(PartnerWindowIds::SupplierKinds, [](const WindowRequest &) -> QWidget * {
+        return new KindTreeWindow(KindTrees::Tree::Suppliers);
+    });
 }
 
 // ---- PartnerEditWindow ----
@@ -148,9 +141,9 @@ PartnerEditWindow::PartnerEditWindow(Family family, QWidget *parent) : TFrm(pare
     pl->addWidget(upper);
     pl->addWidget(lower);
 
-    auto *saveClose = makeButton(this, QStringLiteral("保存退出"), QStringLiteral("btnSaveClose"));
-    auto *cancel = makeButton(this, QStringLiteral("取消退出"), QStringLiteral("btnCancel"));
-    auto *saveNew = makeButton(this, QStringLiteral("保存新增"), QStringLiteral("btnSaveNew"));
+    auto *saveClose = formButton(this, QStringLiteral("保存退出"), QStringLiteral("btnSaveClose"));
+    auto *cancel = formButton(this, QStringLiteral("取消退出"), QStringLiteral("btnCancel"));
+    auto *saveNew = formButton(this, QStringLiteral("保存新增"), QStringLiteral("btnSaveNew"));
     connect(saveClose, &QPushButton::clicked, this, &PartnerEditWindow::saveAndClose);
     connect(cancel, &QPushButton::clicked, this, &PartnerEditWindow::cancelAndClose);
     connect(saveNew, &QPushButton::clicked, this, &PartnerEditWindow::saveAndNew);
@@ -351,8 +344,8 @@ PartnerFindDialog::PartnerFindDialog(Family family, QWidget *parent) : TFrmb(par
     form->addRow(QStringLiteral("所属区域"), m_region);
     form->addRow(QStringLiteral("联 系 人"), m_contact);
 
-    auto *ok = makeButton(this, QStringLiteral("确定(&Y)"), QStringLiteral("btnOk"));
-    auto *cancel = makeButton(this, QStringLiteral("取消(&C)"), QStringLiteral("btnCancel"));
+    auto *ok = formButton(this, QStringLiteral("确定(&Y)"), QStringLiteral("btnOk"));
+    auto *cancel = formButton(this, QStringLiteral("取消(&C)"), QStringLiteral("btnCancel"));
     connect(ok, &QPushButton::clicked, this, &PartnerFindDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &PartnerFindDialog::reject);
     auto *buttons = new QHBoxLayout;
@@ -445,7 +438,7 @@ PartnerListWindow::~PartnerListWindow()
 
 QPushButton *PartnerListWindow::addButton(const QString &text, const QString &objectName, std::function<void()> action)
 {
-    auto *b = makeButton(this, text, objectName);
+    auto *b = formButton(this, text, objectName);
     connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     m_buttons->addWidget(b);
     return b;
@@ -558,237 +551,4 @@ void PartnerListWindow::find()
 void PartnerListWindow::applyFilter(const Filter &filter)
 {
     setQuery(listQuery(m_family, &filter));
-}
-
-// ---- PartnerKindWindow ----
-
-namespace {
-
-constexpr int SelfRole = Qt::UserRole + 1;
-constexpr int ParentRole = Qt::UserRole + 2;
-constexpr int NameRole = Qt::UserRole + 3;
-
-const QString InfoCaption = QStringLiteral("系统提示");
-
-// The name dialog: caption "输入名称", one box "类别名称", OK and Close.
-class KindNameDialog : public TFrmb {
-public:
-    explicit KindNameDialog(QWidget *parent) : TFrmb(parent)
-    {
-        setObjectName(QStringLiteral("TFrm_ProKindNew"));
-        setWindowTitle(QStringLiteral("输入名称"));
-        edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("edtName"));
-        edit->setMaxLength(50);
-        auto *ok = makeButton(this, QStringLiteral("OK"), QStringLiteral("btnOk"));
-        auto *close = makeButton(this, QStringLiteral("Close"), QStringLiteral("btnClose"));
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(close, &QPushButton::clicked, this, &QDialog::reject);
-        auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("类别名称"), this));
-        row->addWidget(edit);
-        auto *buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(ok);
-        buttons->addWidget(close);
-        auto *layout = new QVBoxLayout(this);
-        layout->addLayout(row);
-        layout->addLayout(buttons);
-    }
-    QLineEdit *edit;
-};
-
-} // namespace
-
-PartnerKindWindow::PartnerKindWindow(Family family, QWidget *parent) : TFrm(parent), m_family(family)
-{
-    setWindowTitle(PartnerKinds::caption(family));
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-
-    auto *tools = new QHBoxLayout;
-    const auto button = [this, tools](const QString &text, const QString &name, Qt::Key key, auto slot) {
-        auto *b = makeButton(this, text, name);
-        if (key != Qt::Key_unknown) b->setShortcut(QKeySequence(key));
-        connect(b, &QPushButton::clicked, this, slot);
-        tools->addWidget(b);
-    };
-    button(QStringLiteral("F2-新增"), QStringLiteral("btnAdd"), Qt::Key_F2, &PartnerKindWindow::addKind);
-    button(QStringLiteral("F3-修改"), QStringLiteral("btnRename"), Qt::Key_F3, &PartnerKindWindow::renameKind);
-    button(QStringLiteral("F4-删除"), QStringLiteral("btnDelete"), Qt::Key_F4, &PartnerKindWindow::deleteKind);
-    button(QStringLiteral("F12-退出"), QStringLiteral("btnExit"), Qt::Key_F12, &QWidget::close);
-    button(QStringLiteral("说明"), QStringLiteral("btnHelp"), Qt::Key_unknown, &PartnerKindWindow::showHelp);
-    tools->addStretch();
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(tools);
-    layout->addWidget(m_tree, 1);
-    reload();
-}
-
-PartnerKinds::Kind PartnerKindWindow::kindOf(const QTreeWidgetItem *item)
-{
-    if (!item) return {};
-    return {item->data(0, SelfRole).toString(), item->data(0, ParentRole).toString(), item->data(0, NameRole).toString()};
-}
-
-int PartnerKindWindow::depthOf(const QTreeWidgetItem *item)
-{
-    int depth = 0;
-    for (const QTreeWidgetItem *p = item ? item->parent() : nullptr; p; p = p->parent()) ++depth;
-    return depth;
-}
-
-QTreeWidgetItem *PartnerKindWindow::makeItem(const PartnerKinds::Kind &k) const
-{
-    auto *item = new QTreeWidgetItem(QStringList{PartnerKinds::nodeText(k)});
-    item->setData(0, SelfRole, k.selfId);
-    item->setData(0, ParentRole, k.parentId);
-    item->setData(0, NameRole, k.name);
-    return item;
-}
-
-QTreeWidgetItem *PartnerKindWindow::findNode(const QString &selfId) const
-{
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if (kindOf(*it).selfId == selfId) return *it;
-    return nullptr;
-}
-
-void PartnerKindWindow::reload()
-{
-    m_tree->clear();
-    QList<PartnerKinds::Kind> kinds;
-    try {
-        kinds = PartnerKinds::loadAll(m_family);
-    } catch (const DbError &e) {
-        prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
-        return;
-    }
-    QHash<QString, QTreeWidgetItem *> items;
-    for (const PartnerKinds::Kind &k : kinds) {
-        QTreeWidgetItem *item = makeItem(k);
-        if (QTreeWidgetItem *parent = items.value(k.parentId)) parent->addChild(item);
-        else m_tree->addTopLevelItem(item);
-        items.insert(k.selfId, item);
-    }
-    if (QTreeWidgetItem *first = m_tree->topLevelItem(0)) {
-        first->setExpanded(true);
-        m_tree->setCurrentItem(first);
-    }
-}
-
-bool PartnerKindWindow::askName(QString *name)
-{
-    QPointer<KindNameDialog> dlg = new KindNameDialog(this);
-    dlg->edit->setText(*name);
-    const int result = prompter().exec(dlg);
-    if (!dlg) return false;
-    const QString typed = dlg->edit->text().trimmed();
-    dlg->deleteLater();
-    if (result != QDialog::Accepted || typed.isEmpty()) return false;
-    *name = typed;
-    return true;
-}
-
-void PartnerKindWindow::addKind()
-{
-    using namespace PartnerKinds;
-    QTreeWidgetItem *cur = m_tree->currentItem();
-    if (!cur) return;
-    if (depthOf(cur) >= MaxParentDepth) {
-        prompter().inform(TooDeep, InfoCaption);
-        return;
-    }
-    QString name;
-    if (!askName(&name)) return;
-    try {
-        Kind k;
-        switch (PartnerKinds::add(m_family, kindOf(cur).selfId, name, &k)) {
-        case AddResult::Added: {
-            QTreeWidgetItem *item = makeItem(k);
-            cur->addChild(item);
-            cur->setExpanded(true);
-            m_tree->setCurrentItem(item);
-            break;
-        }
-        case AddResult::TooDeep:
-            prompter().inform(TooDeep, InfoCaption);
-            break;
-        case AddResult::NoParent:
-            reload();   // another workstation removed it
-            break;
-        case AddResult::EmptyName:
-            break;
-        }
-    } catch (const DbError &e) {
-        prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
-    }
-}
-
-void PartnerKindWindow::renameKind()
-{
-    using namespace PartnerKinds;
-    QTreeWidgetItem *cur = m_tree->currentItem();
-    if (!cur) return;
-    if (!cur->parent()) {
-        prompter().inform(RootNoRename, InfoCaption);
-        return;
-    }
-    Kind k = kindOf(cur);
-    QString name = k.name;
-    if (!askName(&name)) return;
-    try {
-        if (PartnerKinds::rename(m_family, k.selfId, name) != ChangeResult::Done) {
-            reload();
-            return;
-        }
-    } catch (const DbError &e) {
-        prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
-        return;
-    }
-    k.name = name;
-    cur->setData(0, NameRole, name);
-    cur->setText(0, nodeText(k));
-}
-
-void PartnerKindWindow::deleteKind()
-{
-    using namespace PartnerKinds;
-    QTreeWidgetItem *cur = m_tree->currentItem();
-    if (!cur) return;
-    if (!cur->parent()) {
-        prompter().inform(RootNoDelete, InfoCaption);
-        return;
-    }
-    const Kind k = kindOf(cur);
-    try {
-        if (cur->childCount() > 0 || PartnerKinds::hasChildren(m_family, k.selfId)) {
-            prompter().inform(DeleteChildrenFirst, InfoCaption);
-            return;
-        }
-        if (prompter().ask(PartnerKinds::DeleteQuestion, DeleteCaption, Prompter::Yes | Prompter::No, Prompter::No) != Prompter::Yes)
-            return;
-        switch (PartnerKinds::remove(m_family, k.selfId)) {
-        case ChangeResult::Done:
-        case ChangeResult::Missing:
-            break;
-        case ChangeResult::HasChildren:
-            prompter().inform(DeleteChildrenFirst, InfoCaption);
-            return;
-        default:
-            return;
-        }
-    } catch (const DbError &e) {
-        prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
-        return;
-    }
-    delete cur;
-}
-
-void PartnerKindWindow::showHelp()
-{
-    prompter().inform(PartnerKinds::helpText(m_family), QStringLiteral("说明"));
 }

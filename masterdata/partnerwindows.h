@@ -156,29 +156,3 @@ private:
     QHBoxLayout *m_buttons;
 };
 
-// The classification tree of one family.
-class PartnerKindWindow : public TFrm {
-    Q_OBJECT
-public:
-    PartnerKindWindow(Partners::Family family, QWidget *parent = nullptr);
-
-    Partners::Family family() const { return m_family; }
-    QTreeWidget *treeWidget() const { return m_tree; }
-    static PartnerKinds::Kind kindOf(const QTreeWidgetItem *item);
-    static int depthOf(const QTreeWidgetItem *item);
-    QTreeWidgetItem *findNode(const QString &selfId) const;
-
-public slots:
-    void reload();
-    void addKind();      // F2
-    void renameKind();   // F3
-    void deleteKind();   // F4
-    void showHelp();
-
-private:
-    QTreeWidgetItem *makeItem(const PartnerKinds::Kind &k) const;
-    bool askName(QString *name);
-
-    Partners::Family m_family;
-    QTreeWidget *m_tree;
-};

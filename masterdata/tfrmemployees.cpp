@@ -87,40 +87,19 @@ TFrmEmployees::TFrmEmployees(QWidget *parent) : CatalogueList(Kind::Employee, pa
     grid()->setPrintTitle(windowTitle());
     rows()->setDateColumns({6});
     grid()->setFooterCount(5, QStringLiteral("记录数："));
+    setEditor([](QWidget *p) { return new TFrmEmplEdit(p); }, false);
     addButton(QStringLiteral("新增"), QStringLiteral("btnAdd"), [this] { addNew(); });
     addButton(QStringLiteral("修改"), QStringLiteral("btnModify"), [this] { modifyCurrent(); });
-    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] {
-        if (allowed(QStringLiteral("Pow_Dele"))) deleteCurrent();
-    });
+    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] { deleteWithRight(); });
     addButton(QStringLiteral("查找"), QStringLiteral("btnFind"), [this] { find(); });
     addButton(QStringLiteral("刷新"), QStringLiteral("btnRefresh"), [this] { refresh(); });
     addButton(QStringLiteral("  打印  "), QStringLiteral("btnPrint"), [this] { grid()->printWithDialog(); });
     connect(grid(), &DataGrid::rowDoubleClicked, this, [this] { modifyCurrent(); });
 }
 
-TFrmEmplEdit *TFrmEmployees::addNew()
-{
-    if (!allowed(QStringLiteral("Pow_Add"))) return nullptr;
-    auto *e = new TFrmEmplEdit(this);
-    e->startNew();
-    showEditor(e, false);
-    return e;
-}
+TFrmEmplEdit *TFrmEmployees::addNew() { return static_cast<TFrmEmplEdit *>(openNew()); }
 
-TFrmEmplEdit *TFrmEmployees::modifyCurrent()
-{
-    if (!allowed(QStringLiteral("Pow_Modi"))) return nullptr;
-    const QString key = currentKey();
-    if (key.isEmpty()) return nullptr;
-    auto *e = new TFrmEmplEdit(this);
-    if (!e->startModify(key)) {
-        delete e;
-        refresh();
-        return nullptr;
-    }
-    showEditor(e, false);
-    return e;
-}
+TFrmEmplEdit *TFrmEmployees::modifyCurrent() { return static_cast<TFrmEmplEdit *>(openCurrent()); }
 
 void TFrmEmployees::find()
 {

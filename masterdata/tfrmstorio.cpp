@@ -27,35 +27,16 @@ TFrmStorIO::TFrmStorIO(QWidget *parent) : CatalogueList(Kind::StorIOType, parent
     setObjectName(QStringLiteral("TFrmStorIO"));
     setWindowTitle(QStringLiteral("出入库类型表"));
     grid()->setPrintTitle(windowTitle());
+    setEditor([](QWidget *p) { return new TFrmStorIOEdit(p); }, true);
     addButton(QStringLiteral("增加"), QStringLiteral("btnAdd"), [this] { addNew(); });
     addButton(QStringLiteral("修改"), QStringLiteral("btnModify"), [this] { modifyCurrent(); });
-    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] {
-        if (allowed(QStringLiteral("Pow_Dele"))) deleteCurrent();
-    });
+    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] { deleteWithRight(); });
     addButton(QStringLiteral("刷新"), QStringLiteral("btnRefresh"), [this] { refresh(); });
-    addButton(QStringLiteral("打印"), QStringLiteral("btnPrint"), [] {});
+    addButton(QStringLiteral("打印"), QStringLiteral("btnPrint"), [this] { grid()->printWithDialog(); });
     addButton(QStringLiteral("退出"), QStringLiteral("btnExit"), [this] { close(); });
     connect(grid(), &DataGrid::rowDoubleClicked, this, [this] { modifyCurrent(); });
 }
 
-void TFrmStorIO::addNew()
-{
-    if (!allowed(QStringLiteral("Pow_Add"))) return;
-    auto *e = new TFrmStorIOEdit(this);
-    e->startNew();
-    showEditor(e, true);
-}
+void TFrmStorIO::addNew() { openNew(); }
 
-void TFrmStorIO::modifyCurrent()
-{
-    if (!allowed(QStringLiteral("Pow_Modi"))) return;
-    const QString key = currentKey();
-    if (key.isEmpty()) return;
-    auto *e = new TFrmStorIOEdit(this);
-    if (!e->startModify(key)) {
-        delete e;
-        refresh();
-        return;
-    }
-    showEditor(e, true);
-}
+void TFrmStorIO::modifyCurrent() { openCurrent(); }

@@ -20,33 +20,14 @@ TFrmUnit::TFrmUnit(QWidget *parent) : CatalogueList(Kind::Unit, parent)
     setObjectName(QStringLiteral("TFrmUnit"));
     setWindowTitle(QStringLiteral("单位资料"));
     grid()->setPrintTitle(windowTitle());
+    setEditor([](QWidget *p) { return new TFrmUnitEdit(p); }, true);
     addButton(QStringLiteral("新增"), QStringLiteral("btnAdd"), [this] { addNew(); });
     addButton(QStringLiteral("修改"), QStringLiteral("btnModify"), [this] { modifyCurrent(); });
-    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] {
-        if (allowed(QStringLiteral("Pow_Dele"))) deleteCurrent();
-    });
+    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] { deleteWithRight(); });
     addButton(QStringLiteral("取消"), QStringLiteral("btnCancel"), [this] { close(); });
-    addButton(QStringLiteral("  打印  "), QStringLiteral("btnPrint"), [] {});
+    addButton(QStringLiteral("  打印  "), QStringLiteral("btnPrint"), [this] { grid()->printWithDialog(); });
 }
 
-void TFrmUnit::addNew()
-{
-    if (!allowed(QStringLiteral("Pow_Add"))) return;
-    auto *e = new TFrmUnitEdit(this);
-    e->startNew();
-    showEditor(e, true);
-}
+void TFrmUnit::addNew() { openNew(); }
 
-void TFrmUnit::modifyCurrent()
-{
-    if (!allowed(QStringLiteral("Pow_Modi"))) return;
-    const QString key = currentKey();
-    if (key.isEmpty()) return;
-    auto *e = new TFrmUnitEdit(this);
-    if (!e->startModify(key)) {
-        delete e;
-        refresh();
-        return;
-    }
-    showEditor(e, true);
-}
+void TFrmUnit::modifyCurrent() { openCurrent(); }

@@ -26,34 +26,13 @@ TFrmWare::TFrmWare(QWidget *parent) : CatalogueList(Kind::Warehouse, parent)
     setObjectName(QStringLiteral("TFrmWare"));
     setWindowTitle(QStringLiteral("仓库资料"));
     grid()->setPrintTitle(windowTitle());
+    setEditor([](QWidget *p) { return new TFrmWareEdit(p); }, false);
     addButton(QStringLiteral("新增"), QStringLiteral("btnAdd"), [this] { addNew(); });
     addButton(QStringLiteral("修改"), QStringLiteral("btnModify"), [this] { modifyCurrent(); });
-    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] {
-        if (allowed(QStringLiteral("Pow_Dele"))) deleteCurrent();
-    });
+    addButton(QStringLiteral("删除"), QStringLiteral("btnDelete"), [this] { deleteWithRight(); });
     addButton(QStringLiteral("取消"), QStringLiteral("btnCancel"), [this] { close(); });
 }
 
-TFrmWareEdit *TFrmWare::addNew()
-{
-    if (!allowed(QStringLiteral("Pow_Add"))) return nullptr;
-    auto *e = new TFrmWareEdit(this);
-    e->startNew();
-    showEditor(e, false);
-    return e;
-}
+TFrmWareEdit *TFrmWare::addNew() { return static_cast<TFrmWareEdit *>(openNew()); }
 
-TFrmWareEdit *TFrmWare::modifyCurrent()
-{
-    if (!allowed(QStringLiteral("Pow_Modi"))) return nullptr;
-    const QString key = currentKey();
-    if (key.isEmpty()) return nullptr;
-    auto *e = new TFrmWareEdit(this);
-    if (!e->startModify(key)) {
-        delete e;
-        refresh();
-        return nullptr;
-    }
-    showEditor(e, false);
-    return e;
-}
+TFrmWareEdit *TFrmWare::modifyCurrent() { return static_cast<TFrmWareEdit *>(openCurrent()); }

@@ -1,4 +1,5 @@
 #include "commandtable.h"
+#include "adminwindows.h"
 #include "session.h"
 #include <QHash>
 
@@ -50,6 +51,8 @@ QList<Command> build()
         Row("sys.accountsets", P({u"系统管理", u"帐套管理"})).open(W::AccountSetManager, "0604", R::Find).modal(),
         Row("sys.deleteall", P({u"系统管理", u"批量删除数据"})).open(W::DeleteAll, "0604", R::Find).modal(),
         Row("sys.powerset", P({u"系统管理", u"用户权限设置"})).open(W::PowerSet, "0602", R::Find),
+        // The log covers every account set of the server: the account-set administrator's right.
+        Row("sys.operlog", P({u"系统管理", u"操作日志"})).open(W::OperLog, "0604", R::Find),
         Row("sys.changeuser", P({u"系统管理", u"更换操作员"})).open(W::ChangeUser, "0605", R::Find).modal(),
         Row("sys.password", P({u"系统管理", u"更改密码"})).open(W::ModifyPassword, "0606", R::Find).modal(),
         Row("sys.logout", P({u"系统管理", u"注销系统"})).none(),

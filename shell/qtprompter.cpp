@@ -1,4 +1,5 @@
 #include "qtprompter.h"
+#include "programlook.h"
 #include "session.h"
 #include <QApplication>
 #include <QFileDialog>
@@ -57,6 +58,7 @@ std::unique_ptr<QMessageBox> QtPrompter::createMessageBox(const Message &m, QWid
 {
     auto box = std::make_unique<QMessageBox>(parent);
     box->setObjectName(QStringLiteral("MessageBox"));
+    ProgramLook::plainDialog(box.get());
     box->setWindowTitle(m.caption.isEmpty() ? session().BoxCaption : m.caption);
     // Messages written for the system box break lines with a lone "\r".
     QString text = m.text;
@@ -113,6 +115,7 @@ std::unique_ptr<QInputDialog> QtPrompter::createInputDialog(const QString &capti
 {
     auto d = std::make_unique<QInputDialog>(parent);
     d->setObjectName(QStringLiteral("InputBox"));
+    ProgramLook::plainDialog(d.get());
     d->setInputMode(QInputDialog::TextInput);
     d->setWindowTitle(caption);
     d->setLabelText(label);
@@ -158,6 +161,7 @@ QString QtPrompter::saveFileName(const QString &caption, const QString &dir, con
 int QtPrompter::exec(QDialog *dialog)
 {
     if (!dialog) return QDialog::Rejected;
+    if (!dialog->isVisible()) ProgramLook::plainDialog(dialog);
     const bool freeOnClose = dialog->testAttribute(Qt::WA_DeleteOnClose);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     QPointer<QDialog> guard(dialog);

@@ -2,6 +2,7 @@
 #include "aboutbox.h"
 #include "adminwindows.h"
 #include "commandtable.h"
+#include "programlook.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
@@ -87,8 +88,9 @@ std::unique_ptr<TMainFrm> run(const Options &options)
         splash = std::make_unique<TLogFrm>();
         splash->showNow();
     }
-    // 2. Application title.
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle);
+    // 2. Icon, locale and style. The application title is not made the display name: the platform
+    // would append it to every window title.
+    ProgramLook::apply();
     // 3. Main window (shown later by the caller).
     auto mainWindow = std::make_unique<TMainFrm>();
     // 4. Data module: master connection, or the server settings in first-run mode.

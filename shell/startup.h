@@ -8,8 +8,6 @@ class TMainFrm;
 
 namespace Startup {
 
-inline const QString ApplicationTitle = QStringLiteral("Zorvan进销存软件 ");
-
 struct Options {
     bool splash = true;
     // Server settings in first-run mode after a failed connection; true when the program may go on.

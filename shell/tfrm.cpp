@@ -1,4 +1,5 @@
 #include "tfrm.h"
+#include "programlook.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -176,6 +177,7 @@ TFrmb::TFrmb(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrmb"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ProgramLook::plainDialog(this);
     enterwalk::install();
 }
 
@@ -183,4 +185,12 @@ void TFrmb::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
     if (event->isAccepted()) setProperty(ClosedProperty, true);
+}
+
+QPushButton *formButton(QWidget *parent, const QString &text, const QString &objectName)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    return b;
 }

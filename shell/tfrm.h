@@ -8,6 +8,7 @@
 class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
+class QPushButton;
 class QTableView;
 
 namespace enterwalk {
@@ -21,6 +22,9 @@ void install();
 // Enter unchanged (e.g. a multi-line memo, a grid with entry rules of its own).
 inline constexpr const char *KeepEnterProperty = "keepEnter";
 }
+
+// A named push button that Enter does not press unless it has the focus (Enter walks the form).
+QPushButton *formButton(QWidget *parent, const QString &text, const QString &objectName);
 
 class TFrm : public QWidget {
     Q_OBJECT

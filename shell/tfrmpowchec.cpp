@@ -27,11 +27,12 @@ PowerRightsModel::PowerRightsModel(QObject *parent) : QAbstractTableModel(parent
 
 void PowerRightsModel::load(const QString &userName, const QString &prefix)
 {
-    // Function names come from one join, not a query per row.
+    // Every function of the catalogue is listed, also those the user has no rights row for yet
+    // (a renamed user, a function added by an upgrade); save creates the missing rows.
     QSqlQuery q = runSql(dm().Cnn(),
-                         QStringLiteral("SELECT p.FunID, f.FunName, p.Pow_Add, p.Pow_Modi, p.Pow_Dele, p.Pow_Find "
-                                        "FROM User_Power p LEFT JOIN SystemFun f ON f.FunId = p.FunID "
-                                        "WHERE p.UserName = ? AND p.FunID LIKE ? ORDER BY p.FunID"),
+                         QStringLiteral("SELECT f.FunId, f.FunName, p.Pow_Add, p.Pow_Modi, p.Pow_Dele, p.Pow_Find "
+                                        "FROM SystemFun f LEFT JOIN User_Power p ON p.FunID = f.FunId AND p.UserName = ? "
+                                        "WHERE f.FunId LIKE ? ORDER BY f.FunId"),
                          {userName, prefix + u'%'});
     QList<Row> rows;
     while (q.next()) {
@@ -71,10 +72,15 @@ bool PowerRightsModel::save()
         Transaction t(db);
         for (const Row &r : std::as_const(m_rows)) {
             if (!r.changed()) continue;
-            runSql(db, QStringLiteral("UPDATE User_Power SET Pow_Add = ?, Pow_Modi = ?, Pow_Dele = ?, Pow_Find = ? "
-                                      "WHERE UserName = ? AND FunID = ?"),
-                   {Dialect::flag(r.rights[0]), Dialect::flag(r.rights[1]), Dialect::flag(r.rights[2]),
-                    Dialect::flag(r.rights[3]), m_user, r.funId});
+            const QVariantList rights = {Dialect::flag(r.rights[0]), Dialect::flag(r.rights[1]),
+                                         Dialect::flag(r.rights[2]), Dialect::flag(r.rights[3])};
+            QSqlQuery q = runSql(db, QStringLiteral("UPDATE User_Power SET Pow_Add = ?, Pow_Modi = ?, Pow_Dele = ?, Pow_Find = ? "
+                                                    "WHERE UserName = ? AND FunID = ?"),
+                                 rights + QVariantList{m_user, r.funId});
+            if (q.numRowsAffected() == 0)
+                runSql(db, QStringLiteral("INSERT INTO User_Power (Pow_Add, Pow_Modi, Pow_Dele, Pow_Find, UserName, FunID) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)"),
+                       rights + QVariantList{m_user, r.funId});
         }
         t.commit();
     } catch (const DbError &) {

@@ -57,6 +57,10 @@ void renameUser(const QString &oldName, const QString &newName, const QString &p
         : runSql(db, QStringLiteral("UPDATE Users SET Name = ?, Pw = ? WHERE RTRIM(Name) = RTRIM(?)"),
                  {newName, HashPassword(password), oldName});
     if (q.numRowsAffected() != 1) throw DbError(QStringLiteral("user not found"));
+    // The rights go with the user; rows a deleted user of the new name left behind go away first.
+    if (newName.trimmed().toLower() != oldName.trimmed().toLower())
+        runSql(db, QStringLiteral("DELETE FROM User_Power WHERE ") + Dialect::textEquals(QStringLiteral("UserName")), {newName});
+    runSql(db, QStringLiteral("UPDATE User_Power SET UserName = ? WHERE RTRIM(UserName) = RTRIM(?)"), {newName, oldName});
     t.commit();
 }
 

@@ -1,4 +1,5 @@
 #include "tmainfrm.h"
+#include "booksetprofile.h"
 #include "clock.h"
 #include "prompter.h"
 #include "session.h"
@@ -7,6 +8,7 @@
 #include "utilty.h"
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -64,13 +66,17 @@ TMainFrm::TMainFrm(QWidget *parent) : QMainWindow(parent)
     updateCommandStates();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { updateWindowMenu(); });
     g_instance = this;
+    setEndProgramHandler([this] { endProgram(); });
 }
 
 TMainFrm::~TMainFrm()
 {
     // The area reports its last activation while the children go: nothing to update by then.
     disconnect(m_mdi, nullptr, this, nullptr);
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance == this) {
+        g_instance = nullptr;
+        setEndProgramHandler({});
+    }
 }
 
 TMainFrm *TMainFrm::instance() { return g_instance; }
@@ -98,6 +104,7 @@ void TMainFrm::buildMenus()
                 sub = parent->addMenu(c.path[i]);
                 sub->setObjectName(c.path[i]);
                 menus.insert(key, sub);
+                m_subMenus << sub;
             }
             parent = sub;
         }
@@ -186,8 +193,19 @@ void TMainFrm::formShow()
                         + QStringLiteral("         星期") + WeekdayName(today));
 }
 
+void TMainFrm::endProgram()
+{
+    m_ending = true;
+    close();
+    QCoreApplication::quit();
+}
+
 void TMainFrm::closeEvent(QCloseEvent *event)
 {
+    if (m_ending) {
+        event->accept();
+        return;
+    }
     const auto answer = prompter().ask(ExitQuestion, ExitCaption, Prompter::Yes | Prompter::No, Prompter::No);
     if (answer == Prompter::Yes) event->accept();
     else event->ignore();
@@ -211,6 +229,13 @@ void TMainFrm::updateCommandStates()
             a->setEnabled(true);
             break;
         }
+    }
+    // Inner submenus were added after their parents: settle them first.
+    for (auto it = m_subMenus.crbegin(); it != m_subMenus.crend(); ++it) {
+        bool any = false;
+        for (const QAction *a : (*it)->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator()) any = true;
+        (*it)->menuAction()->setEnabled(any);
     }
 }
 

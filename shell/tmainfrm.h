@@ -28,8 +28,10 @@ public:
     // Runs a command of the table: right check, hand-over flags, window. Returns the window shown
     // (nullptr when refused, unavailable, modal or without a window).
     QWidget *runCommand(const QString &commandId);
-    // Enables the commands whose window factory is registered.
+    // Enables the commands whose window factory is registered, and a submenu when any of its items is.
     void updateCommandStates();
+    // Ends the program without the exit question (server settings saved: the old connection must go).
+    void endProgram();
 
 public slots:
     // Rewrites panels 0 to 2 (operator, account set, machine number).
@@ -54,7 +56,9 @@ private:
     QHash<QString, QAction *> m_actions;
     QList<QLabel *> m_panels;
     QPointer<QMenu> m_windowMenu;
+    QList<QMenu *> m_subMenus;   // deepest last
     QList<QPointer<QAction>> m_windowListActions;
     bool m_shown = false;
+    bool m_ending = false;
     int m_runDepth = 0;
 };

@@ -2,7 +2,7 @@
 #include "catalogues.h"
 #include "clock.h"
 #include "db.h"
-#include "goodskinds.h"
+#include "kindtrees.h"
 #include "paymentkinds.h"
 #include "promotion.h"
 #include "scriptedprompter.h"
@@ -317,28 +317,32 @@ private slots:
 
     void goodsKindCodesEncodeThePath()
     {
-        namespace G = GoodsKinds;
+        namespace G = KindTrees;
+        const G::Tree goods = G::Tree::Goods;
         // The seeded top-level kind.
-        QCOMPARE(G::children(QStringLiteral("0")).size(), 1);
-        QCOMPARE(G::children(QStringLiteral("0")).value(0).selfId, QStringLiteral("101"));
+        QCOMPARE(G::children(goods, QStringLiteral("0")).size(), 1);
+        QCOMPARE(G::children(goods, QStringLiteral("0")).value(0).selfId, QStringLiteral("101"));
 
-        const G::Kind first = G::add(QStringLiteral("101"), QStringLiteral(" 电器 "));
+        G::Kind first, tv;
+        QCOMPARE(G::add(goods, QStringLiteral("101"), QStringLiteral(" 电器 "), &first), G::AddResult::Added);
         QCOMPARE(first.selfId, QStringLiteral("101001"));
         QCOMPARE(first.parentId, QStringLiteral("101"));
         QCOMPARE(first.name, QStringLiteral("电器"));
-        QCOMPARE(G::add(QStringLiteral("101"), QStringLiteral("食品")).selfId, QStringLiteral("101002"));
-        QCOMPARE(G::add(QStringLiteral("101001"), QStringLiteral("电视")).selfId, QStringLiteral("101001001"));
+        QCOMPARE(G::nextChildCode(goods, QStringLiteral("101")), QStringLiteral("101002"));
+        QCOMPARE(G::add(goods, QStringLiteral("101"), QStringLiteral("食品")), G::AddResult::Added);
+        QCOMPARE(G::add(goods, QStringLiteral("101001"), QStringLiteral("电视"), &tv), G::AddResult::Added);
+        QCOMPARE(tv.selfId, QStringLiteral("101001001"));
         QCOMPARE(G::nodeText(first), QStringLiteral("(101001)电器"));
 
         // The next code follows the largest one, also after a gap.
-        QCOMPARE(G::remove(QStringLiteral("101002")), G::RemoveResult::Removed);
+        QCOMPARE(G::remove(goods, QStringLiteral("101002")), G::ChangeResult::Done);
         runSql(cnn(), QStringLiteral("INSERT INTO Prokind (selfid, Parentid, Nameinfo) VALUES ('101009', '101', 'x')"));
-        QCOMPARE(G::nextChildCode(QStringLiteral("101")), QStringLiteral("101010"));
+        QCOMPARE(G::nextChildCode(goods, QStringLiteral("101")), QStringLiteral("101010"));
 
-        QCOMPARE(G::remove(QStringLiteral("101001")), G::RemoveResult::HasChildren);
-        QVERIFY(G::hasChildren(QStringLiteral("101001")));
-        G::rename(QStringLiteral("101001"), QStringLiteral("家电"));
-        const QList<G::Kind> all = G::loadAll();
+        QCOMPARE(G::remove(goods, QStringLiteral("101001")), G::ChangeResult::HasChildren);
+        QVERIFY(G::hasChildren(goods, QStringLiteral("101001")));
+        QCOMPARE(G::rename(goods, QStringLiteral("101001"), QStringLiteral("家电")), G::ChangeResult::Done);
+        const QList<G::Kind> all = G::loadAll(goods);
         QCOMPARE(all.size(), 4);
         QCOMPARE(all[0].selfId, QStringLiteral("101"));
         QCOMPARE(all[1].name, QStringLiteral("家电"));
@@ -347,13 +351,12 @@ private slots:
 
     void goodsKindTreeIgnoresRowsUnderThemselves()
     {
-        namespace G = GoodsKinds;
+        namespace G = KindTrees;
         // A child that carries its parent's own code, as the old numbering could make.
         runSql(cnn(), QStringLiteral("INSERT INTO Prokind (selfid, Parentid, Nameinfo) VALUES ('101', '101', 'dup')"));
-        G::add(QStringLiteral("101"), QStringLiteral("电器"));
-        const QList<G::Kind> all = G::loadAll();
+        G::add(G::Tree::Goods, QStringLiteral("101"), QStringLiteral("电器"));
         QStringList codes;
-        for (const G::Kind &k : all) codes << k.selfId;
+        for (const G::Kind &k : G::loadAll(G::Tree::Goods)) codes << k.selfId;
         QCOMPARE(codes, (QStringList{"101", "101001"}));
     }
 

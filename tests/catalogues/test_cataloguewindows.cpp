@@ -5,12 +5,11 @@
 #include "commandtable.h"
 #include "datagrid.h"
 #include "db.h"
-#include "goodskinds.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
-#include "tfrm_goodskind.h"
+#include "kindtreewindow.h"
 #include "tfrm_paymentkind.h"
 #include "tfrmcx_set.h"
 #include "tfrmemployees.h"
@@ -395,10 +394,10 @@ private slots:
 
     void goodsKindTreeRules()
     {
-        GoodsKinds::add(QStringLiteral("101"), QStringLiteral("一级"));
-        GoodsKinds::add(QStringLiteral("101001"), QStringLiteral("二级"));
-        GoodsKinds::add(QStringLiteral("101001001"), QStringLiteral("三级"));
-        TFrm_Goodskind w;
+        KindTrees::add(KindTrees::Tree::Goods, QStringLiteral("101"), QStringLiteral("一级"));
+        KindTrees::add(KindTrees::Tree::Goods, QStringLiteral("101001"), QStringLiteral("二级"));
+        KindTrees::add(KindTrees::Tree::Goods, QStringLiteral("101001001"), QStringLiteral("三级"));
+        KindTreeWindow w(KindTrees::Tree::Goods);
         keep(w);
         QTreeWidget *tree = w.treeWidget();
         QTreeWidgetItem *root = tree->topLevelItem(0);
@@ -410,14 +409,14 @@ private slots:
         QVERIFY(deepest);
         tree->setCurrentItem(deepest);
         click(&w, "btnAdd");
-        QCOMPARE(p->texts(), QStringList{GoodsKinds::TooDeep});
+        QCOMPARE(p->texts(), QStringList{KindTrees::TooDeep});
         QVERIFY(p->dialogs.isEmpty());
 
         // The root can be neither renamed nor deleted.
         tree->setCurrentItem(root);
         click(&w, "btnRename");
         click(&w, "btnDelete");
-        QCOMPARE(p->texts().mid(1), (QStringList{GoodsKinds::RootNoRename, GoodsKinds::RootNoDelete}));
+        QCOMPARE(p->texts().mid(1), (QStringList{KindTrees::RootNoRename, KindTrees::RootNoDelete}));
 
         // Adding under the root through the name dialog.
         p->clear();
@@ -445,7 +444,7 @@ private slots:
         // A kind with sub-kinds stays.
         tree->setCurrentItem(w.findNode(QStringLiteral("101001")));
         click(&w, "btnDelete");
-        QCOMPARE(p->lastText(), GoodsKinds::DeleteChildrenFirst);
+        QCOMPARE(p->lastText(), KindTrees::DeleteChildrenFirst);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Prokind")), 5);
 
         // A leaf goes after the question.
@@ -453,8 +452,8 @@ private slots:
         p->answers.enqueue(Prompter::Yes);
         tree->setCurrentItem(added);
         click(&w, "btnDelete");
-        QCOMPARE(p->texts(), QStringList{GoodsKinds::DeleteQuestion});
-        QCOMPARE(p->messages.first().caption, GoodsKinds::DeleteCaption);
+        QCOMPARE(p->texts(), QStringList{KindTrees::DeleteQuestion});
+        QCOMPARE(p->messages.first().caption, KindTrees::DeleteCaption);
         QVERIFY(!w.findNode(QStringLiteral("101002")));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Prokind WHERE selfid = '101002'")), 0);
 
@@ -472,7 +471,7 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT Nameinfo FROM Prokind WHERE selfid = '101001'")), QStringLiteral("家电"));
 
         click(&w, "btnHelp");
-        QCOMPARE(p->lastText(), TFrm_Goodskind::helpText());
+        QCOMPARE(p->lastText(), KindTrees::helpText(KindTrees::Tree::Goods));
         QVERIFY(p->lastText().startsWith(QStringLiteral("商品分类使用说明：")));
     }
 

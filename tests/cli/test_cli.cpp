@@ -1,10 +1,13 @@
 // Runs stockdesk-cli as a user would, against both servers.
 #include "testbackends.h"
 #include "tdm.h"
+#include "db.h"
+#include "passwords.h"
 #include "appsettings.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestCli : public QObject {
@@ -12,11 +15,13 @@ class TestCli : public QObject {
 
     struct Run { int code; QString out; QString err; };
 
-    Run cli(const QStringList &args)
+    Run cli(const QStringList &args, const QByteArray &input = {})
     {
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         p.start(QStringLiteral(STOCKDESK_CLI), args);
+        p.write(input);
+        p.closeWriteChannel();
         p.waitForFinished(120000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
@@ -69,6 +74,52 @@ private Q_SLOTS:
         QVERIFY(!r.out.contains(QStringLiteral("演示公司")));
     }
 
+    void adminPasswordKeptOffTheCommandLine_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("standard input") << false;
+        QTest::newRow("password file") << true;
+    }
+    void adminPasswordKeptOffTheCommandLine()
+    {
+        QFETCH(bool, fromFile);
+        // Blanks inside and around belong to the password; only the line end goes.
+        const QByteArray typed = " 口令 2 x\r\n";
+        QStringList args{"accounts", "create", "002", "乙公司"};
+        QTemporaryDir dir;
+        if (fromFile) {
+            const QString path = dir.filePath(QStringLiteral("pw.txt"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(typed + "second line\n");
+            f.close();
+            args << "--admin-password-file" << path;
+        }
+        const Run r = cli(args, fromFile ? QByteArray("not this\n") : typed);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+
+        QVERIFY(ConnectServer());
+        QVERIFY(dm().openAccountSet(QStringLiteral("002")));
+        const QString stored = scalarSql(dm().Cnn(), QStringLiteral("SELECT Pw FROM Users WHERE Name = ?"),
+                                         {QStringLiteral("管理员")}).toString();
+        dm().closeAll();
+        QVERIFY(VerifyPassword(QStringLiteral("口令 2 x"), stored));
+    }
+
+    void defaultBackupNameStaysInBackupFolder()
+    {
+        QVERIFY(cli({"accounts", "create", "003", "../逃/逸", "--admin-password", "p"}).code == 0);
+        QVERIFY(cli({"accounts", "create", "004", "甲", "--admin-password", "p"}).code == 0);
+        const Run hostile = cli({"accounts", "backup", "003"});
+        QVERIFY2(hostile.code == 0, qPrintable(hostile.err));
+        const Run plain = cli({"accounts", "backup", "004"});
+        QVERIFY2(plain.code == 0, qPrintable(plain.err));
+        const QFileInfo written(hostile.out.trimmed());
+        QVERIFY(written.exists());
+        QCOMPARE(written.absolutePath(), QFileInfo(plain.out.trimmed()).absolutePath());
+        QVERIFY(written.fileName().startsWith(QStringLiteral("_.._逃_逸")));
+    }
+
     void errorsAreOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -77,6 +128,8 @@ private Q_SLOTS:
         QTest::newRow("unknown procedure") << QStringList{"proc", "--account", "001", "NoSuchProc"};
         QTest::newRow("bad code") << QStringList{"accounts", "create", "../x", "坏", "--admin-password", "p"};
         QTest::newRow("missing password") << QStringList{"accounts", "create", "002", "乙"};
+        QTest::newRow("password file missing") << QStringList{"accounts", "create", "002", "乙", "--admin-password-file", "/nonexistent/pw"};
+        QTest::newRow("password twice") << QStringList{"accounts", "create", "002", "乙", "--admin-password", "p", "--admin-password-file", "/dev/null"};
         QTest::newRow("unknown command") << QStringList{"frobnicate"};
     }
     void errorsAreOneLine()

@@ -7,7 +7,7 @@
 void TestCodecs::initTestCase()
 {
     m_fixtures = qEnvironmentVariable("STOCKDESK_FIXTURES");
-    if (m_fixtures.isEmpty()) m_fixtures = QStringLiteral(STOCKDESK_SOURCE_DIR "/../shared/fixtures");
+    if (m_fixtures.isEmpty()) m_fixtures = QStringLiteral(STOCKDESK_SOURCE_DIR "/tests/fixtures");
     QVERIFY2(QFile::exists(fixture(QStringLiteral("bill-lines.xlsx"))), qPrintable(m_fixtures));
     QVERIFY(m_temp.isValid());
 }

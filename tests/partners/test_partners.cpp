@@ -1,5 +1,6 @@
 // Rules of customers and suppliers: codes, storing, search conditions, and the classification trees.
 #include "db.h"
+#include "kindtrees.h"
 #include "partners.h"
 #include "scriptedprompter.h"
 #include "tdm.h"
@@ -242,59 +243,59 @@ private slots:
     // Codes, the depth rule, and the rename and delete refusals of the classification trees.
     void kindTrees()
     {
-        using namespace PartnerKinds;
-        const QList<Kind> roots = loadAll(Family::Customer);
+        using namespace KindTrees;
+        const QList<Kind> roots = loadAll(Tree::Customers);
         QCOMPARE(roots.size(), 1);
         const QString root = roots.first().selfId;
         QCOMPARE(root, QStringLiteral("101"));
         QCOMPARE(roots.first().parentId, QStringLiteral("0"));
 
         Kind a, a2, b, c, d;
-        QCOMPARE(add(Family::Customer, root, QStringLiteral(" 华东 "), &a), AddResult::Added);
+        QCOMPARE(add(Tree::Customers, root, QStringLiteral(" 华东 "), &a), AddResult::Added);
         QCOMPARE(a.selfId, QStringLiteral("101001"));   // never the root's own code
         QCOMPARE(a.name, QStringLiteral("华东"));
-        QCOMPARE(add(Family::Customer, root, QStringLiteral("华南"), &a2), AddResult::Added);
+        QCOMPARE(add(Tree::Customers, root, QStringLiteral("华南"), &a2), AddResult::Added);
         QCOMPARE(a2.selfId, QStringLiteral("101002"));
-        QCOMPARE(add(Family::Customer, a.selfId, QStringLiteral("上海"), &b), AddResult::Added);
+        QCOMPARE(add(Tree::Customers, a.selfId, QStringLiteral("上海"), &b), AddResult::Added);
         QCOMPARE(b.selfId, QStringLiteral("101001001"));
         // Depth 2: allowed, the first child there is the parent's code + "001".
-        QCOMPARE(depthOf(Family::Customer, b.selfId), 2);
-        QCOMPARE(add(Family::Customer, b.selfId, QStringLiteral("浦东"), &c), AddResult::Added);
+        QCOMPARE(depthOf(Tree::Customers, b.selfId), 2);
+        QCOMPARE(add(Tree::Customers, b.selfId, QStringLiteral("浦东"), &c), AddResult::Added);
         QCOMPARE(c.selfId, QStringLiteral("101001001001"));
         // Depth 3: refused, nothing written.
-        QCOMPARE(add(Family::Customer, c.selfId, QStringLiteral("太深"), &d), AddResult::TooDeep);
-        QCOMPARE(add(Family::Customer, a.selfId, QStringLiteral("  ")), AddResult::EmptyName);
-        QCOMPARE(add(Family::Customer, QStringLiteral("999"), QStringLiteral("无父")), AddResult::NoParent);
+        QCOMPARE(add(Tree::Customers, c.selfId, QStringLiteral("太深"), &d), AddResult::TooDeep);
+        QCOMPARE(add(Tree::Customers, a.selfId, QStringLiteral("  ")), AddResult::EmptyName);
+        QCOMPARE(add(Tree::Customers, QStringLiteral("999"), QStringLiteral("无父")), AddResult::NoParent);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ClientKind")), 5);
 
         // After a gap the largest sibling + 1.
         runSql(cnn(), QStringLiteral("INSERT INTO ClientKind (selfid, Parentid, Nameinfo) VALUES (?, ?, ?)"),
                {QStringLiteral("101007"), root, QStringLiteral("外地")});
-        QCOMPARE(nextChildCode(Family::Customer, root), QStringLiteral("101008"));
+        QCOMPARE(nextChildCode(Tree::Customers, root), QStringLiteral("101008"));
 
         // Parents before children, each subtree together, siblings in code order.
         QStringList order;
-        for (const Kind &k : loadAll(Family::Customer)) order << k.selfId;
+        for (const Kind &k : loadAll(Tree::Customers)) order << k.selfId;
         QCOMPARE(order, (QStringList{QStringLiteral("101"), QStringLiteral("101001"), QStringLiteral("101001001"),
                                      QStringLiteral("101001001001"), QStringLiteral("101002"), QStringLiteral("101007")}));
         QCOMPARE(nodeText(a), QStringLiteral("(101001)华东"));
 
         // Rename and delete: roots refused, nodes with children refused, leaves go.
-        QCOMPARE(PartnerKinds::rename(Family::Customer, root, QStringLiteral("x")), ChangeResult::IsRoot);
-        QCOMPARE(PartnerKinds::rename(Family::Customer, a.selfId, QStringLiteral("华东区")), ChangeResult::Done);
+        QCOMPARE(KindTrees::rename(Tree::Customers, root, QStringLiteral("x")), ChangeResult::IsRoot);
+        QCOMPARE(KindTrees::rename(Tree::Customers, a.selfId, QStringLiteral("华东区")), ChangeResult::Done);
         QCOMPARE(scalarSql(cnn(), QStringLiteral("SELECT Nameinfo FROM ClientKind WHERE selfid = ?"), {a.selfId}).toString(),
                  QStringLiteral("华东区"));
-        QCOMPARE(PartnerKinds::remove(Family::Customer, root), ChangeResult::IsRoot);
-        QCOMPARE(PartnerKinds::remove(Family::Customer, b.selfId), ChangeResult::HasChildren);
-        QVERIFY(hasChildren(Family::Customer, b.selfId));
-        QCOMPARE(PartnerKinds::remove(Family::Customer, c.selfId), ChangeResult::Done);
-        QCOMPARE(PartnerKinds::remove(Family::Customer, b.selfId), ChangeResult::Done);
+        QCOMPARE(KindTrees::remove(Tree::Customers, root), ChangeResult::IsRoot);
+        QCOMPARE(KindTrees::remove(Tree::Customers, b.selfId), ChangeResult::HasChildren);
+        QVERIFY(hasChildren(Tree::Customers, b.selfId));
+        QCOMPARE(KindTrees::remove(Tree::Customers, c.selfId), ChangeResult::Done);
+        QCOMPARE(KindTrees::remove(Tree::Customers, b.selfId), ChangeResult::Done);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ClientKind WHERE selfid LIKE ?"), {QStringLiteral("101001%")}), 1);
 
         // The supplier tree is its own table.
-        QCOMPARE(loadAll(Family::Supplier).size(), 1);
+        QCOMPARE(loadAll(Tree::Suppliers).size(), 1);
         Kind s;
-        QCOMPARE(add(Family::Supplier, QStringLiteral("101"), QStringLiteral("本地"), &s), AddResult::Added);
+        QCOMPARE(add(Tree::Suppliers, QStringLiteral("101"), QStringLiteral("本地"), &s), AddResult::Added);
         QCOMPARE(s.selfId, QStringLiteral("101001"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SuppKind")), 2);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ClientKind WHERE Nameinfo = ?"), {QStringLiteral("本地")}), 0);
@@ -304,8 +305,8 @@ private slots:
                {QStringLiteral("555"), QStringLiteral("555"), QStringLiteral("自环"), QStringLiteral("101001"),
                 QStringLiteral("101001"), QStringLiteral("重复"), QStringLiteral("777"), QStringLiteral("778"),
                 QStringLiteral("环")});
-        QCOMPARE(loadAll(Family::Supplier).size(), 2);
-        QCOMPARE(depthOf(Family::Supplier, QStringLiteral("555")), -1);
+        QCOMPARE(loadAll(Tree::Suppliers).size(), 2);
+        QCOMPARE(depthOf(Tree::Suppliers, QStringLiteral("555")), -1);
     }
 };
 

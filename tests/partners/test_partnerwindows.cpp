@@ -10,8 +10,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
-#include "tfrm_clientkind.h"
-#include "tfrm_supplierkind.h"
+#include "kindtreewindow.h"
 #include "tfrmcustedit.h"
 #include "tfrmcustomer.h"
 #include "tfrmfindcust.h"
@@ -451,7 +450,7 @@ private slots:
     // The classification windows: tree, depth rule, refusals, question, help; each on its own table.
     void classificationWindows()
     {
-        TFrm_ClientKind w;
+        KindTreeWindow w(KindTrees::Tree::Customers);
         QCOMPARE(w.windowTitle(), QStringLiteral("客户分类"));
         QTreeWidget *tree = w.treeWidget();
         QCOMPARE(tree->topLevelItemCount(), 1);
@@ -474,11 +473,11 @@ private slots:
         for (const QString &n : {QStringLiteral("一级"), QStringLiteral("二级"), QStringLiteral("三级")}) {
             name(n);
             click(&w, QStringLiteral("btnAdd"));
-            codes << PartnerKindWindow::kindOf(tree->currentItem()).selfId;
+            codes << KindTreeWindow::kindOf(tree->currentItem()).selfId;
         }
         QCOMPARE(codes, (QStringList{QStringLiteral("101001"), QStringLiteral("101001001"), QStringLiteral("101001001001")}));
         QCOMPARE(tree->currentItem()->text(0), QStringLiteral("(101001001001)三级"));
-        QCOMPARE(PartnerKindWindow::depthOf(tree->currentItem()), 3);
+        QCOMPARE(KindTreeWindow::depthOf(tree->currentItem()), 3);
         QVERIFY(p->messages.isEmpty());
         name(QStringLiteral("四级"));
         click(&w, QStringLiteral("btnAdd"));
@@ -547,7 +546,7 @@ private slots:
         QVERIFY(p->lastText().contains(QStringLiteral("比如:选中\"商品分类\"然后新增")));
 
         // The supplier window keeps its own tree, and a reopened window shows what was stored.
-        TFrm_SupplierKind s;
+        KindTreeWindow s(KindTrees::Tree::Suppliers);
         QCOMPARE(s.windowTitle(), QStringLiteral("供应商分类"));
         QCOMPARE(s.treeWidget()->topLevelItem(0)->text(0), QStringLiteral("(101)供应商分类"));
         QCOMPARE(s.treeWidget()->topLevelItem(0)->childCount(), 0);
@@ -557,7 +556,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SuppKind WHERE selfid = ?"), {QStringLiteral("101001")}), 1);
         click(&s, QStringLiteral("btnHelp"));
         QVERIFY(p->lastText().startsWith(QStringLiteral("供应商分类使用说明：")));
-        TFrm_ClientKind again;
+        KindTreeWindow again(KindTrees::Tree::Customers);
         QVERIFY(again.findNode(QStringLiteral("101001001")));
         QVERIFY(again.treeWidget()->topLevelItem(0)->isExpanded());
     }

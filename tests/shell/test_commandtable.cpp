@@ -61,7 +61,8 @@ private slots:
         // Samples straight from the menu as the user sees it.
         QCOMPARE(captionsUnder(w, QStringLiteral("系统管理")),
                  (QStringList{QStringLiteral("系统参数设置"), QStringLiteral("更换帐套"), QStringLiteral("帐套管理"),
-                              QStringLiteral("批量删除数据"), QStringLiteral("用户权限设置"), QStringLiteral("更换操作员"),
+                              QStringLiteral("批量删除数据"), QStringLiteral("用户权限设置"), QStringLiteral("操作日志"),
+                              QStringLiteral("更换操作员"),
                               QStringLiteral("更改密码"), QStringLiteral("注销系统"), QStringLiteral("退出系统")}));
         QCOMPARE(captionsUnder(w, QStringLiteral("窗口")),
                  (QStringList{QStringLiteral("叠层"), QStringLiteral("水平"), QStringLiteral("垂直"), QStringLiteral("关闭")}));

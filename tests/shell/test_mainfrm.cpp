@@ -1,5 +1,7 @@
 // Main window: menu from the command table, rights, hand-over flags, status bar, exit question.
+#include "adminwindows.h"
 #include "appsettings.h"
+#include "booksetprofile.h"
 #include "clock.h"
 #include "commandtable.h"
 #include "db.h"
@@ -137,6 +139,7 @@ private slots:
         QTest::newRow("find right, add asked") << "sale.bill.new" << "0302" << "Pow_Find";
         QTest::newRow("row that runs another") << "sale.daily" << "0535" << "Pow_Find";
         QTest::newRow("modal") << "sys.setsys" << "" << "";
+        QTest::newRow("operation log, other 06 right") << "sys.operlog" << "0602" << "Pow_Find";
     }
     void refusedCommandOpensNothing()
     {
@@ -407,7 +410,8 @@ private slots:
     void shellWindowsAreRegistered()
     {
         for (const QString &id : {WindowIds::AccountSetManager, WindowIds::ChangeAccountSet, WindowIds::About,
-                                  WindowIds::SetSys, WindowIds::PowerSet, WindowIds::ChangeUser, WindowIds::ModifyPassword})
+                                  WindowIds::SetSys, WindowIds::PowerSet, WindowIds::ChangeUser, WindowIds::ModifyPassword,
+                                  WindowIds::OperLog})
             unregisterWindowFactory(id);
         Startup::registerShellWindows();
         TMainFrm w;
@@ -416,6 +420,51 @@ private slots:
         QCOMPARE(p->dialogs, (QList<QString>{QStringLiteral("AboutBox"), QStringLiteral("TZtglFrm")}));
         QVERIFY(w.runCommand(QStringLiteral("sys.powerset")));
         QCOMPARE(w.mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("TFrmPoweSet"));
+        // The operation log is reached from 系统管理.
+        QVERIFY(w.runCommand(QStringLiteral("sys.operlog")));
+        QCOMPARE(w.mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("TFrmOperLog"));
+        QCOMPARE(w.mdiArea()->activeSubWindow()->widget()->windowTitle(), QStringLiteral("操作日志"));
+    }
+
+    void savedServerSettingsEndTheProgram()
+    {
+        // The manager asks for the end after saving server settings; the exit question must not stop it.
+        registerWindowFactory(WindowIds::AccountSetManager, [](const WindowRequest &r) -> QWidget * {
+            auto *d = new QDialog(r.owner);
+            d->setObjectName(QStringLiteral("TZtglFrm"));
+            return d;
+        });
+        p->dialogScripts.enqueue([](QDialog *d) {
+            d->reject();
+            requestEndProgram();
+            return int(QDialog::Rejected);
+        });
+        p->answers.enqueue(Prompter::No);
+        TMainFrm w;
+        w.show();
+        w.runCommand(QStringLiteral("sys.accountsets"));
+        QCOMPARE(p->dialogs, QStringList{QStringLiteral("TZtglFrm")});
+        QVERIFY(p->messages.isEmpty());
+        QVERIFY(!w.isVisible());
+    }
+
+    void submenuWithNothingEnabledIsDisabled()
+    {
+        for (const QString &id : registered) unregisterWindowFactory(id);
+        TMainFrm w;
+        const auto submenu = [&w](const QString &top, const QString &name) {
+            QMenu *m = w.menuBar()->findChild<QMenu *>(top)->findChild<QMenu *>(name);
+            return m ? m->menuAction()->isEnabled() : true;
+        };
+        QVERIFY(!submenu(QStringLiteral("报表中心"), QStringLiteral("查询类")));
+        QVERIFY(!submenu(QStringLiteral("报表中心"), QStringLiteral("进货价加权平均")));
+        QVERIFY(!submenu(QStringLiteral("报表中心"), QStringLiteral("图形分析")));
+        // One window of a nested submenu enables it and the menus around it.
+        registerWindowFactory(WindowIds::WeightedAverage, [](const WindowRequest &) -> QWidget * { return new QWidget; });
+        w.updateCommandStates();
+        QVERIFY(submenu(QStringLiteral("报表中心"), QStringLiteral("进货价加权平均")));
+        QVERIFY(!submenu(QStringLiteral("报表中心"), QStringLiteral("查询类")));
+        unregisterWindowFactory(WindowIds::WeightedAverage);
     }
 
     void failingWindowShowsErrorAndRestoresFlags()

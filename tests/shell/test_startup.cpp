@@ -13,6 +13,7 @@
 #include "tmainfrm.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,7 +56,12 @@ class TestStartup : public QObject {
 
 private slots:
     void initTestCase_data() { TestDb::addBackendRows(); }
-    void initTestCase() { p = ScriptedPrompter::install(); }
+    void initTestCase()
+    {
+        p = ScriptedPrompter::install();
+        // A system locale that writes "1 Dec 2026".
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
     void init()
     {
         TESTDB_SETUP();
@@ -149,7 +155,19 @@ private slots:
         QCOMPARE(subs.size(), 1);
         QCOMPARE(subs.first()->windowTitle(), QStringLiteral("业务导航"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Zorvan进销存通用版"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zorvan进销存软件 "));
+        // Titles stay exactly as given: no display name for the platform to append.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        // The program's own icon, Chinese formatting under any system locale, "*" in password fields.
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        QDateEdit date(QDate(2026, 12, 1));
+        QVERIFY2(!date.text().contains(QStringLiteral("Dec")), qPrintable(date.text()));
+        QVERIFY2(date.text().startsWith(QStringLiteral("2026")), qPrintable(date.text()));
+        QLineEdit secret;
+        secret.setEchoMode(QLineEdit::Password);
+        secret.setText(QStringLiteral("a1"));
+        QCOMPARE(secret.displayText(), QStringLiteral("**"));
     }
 
     void wrongPasswordAllowsRetry()

@@ -252,21 +252,26 @@ private slots:
         QCOMPARE(w.tree()->topLevelItemCount(), users);
     }
 
-    void renameLeavesRightsUnderOldName_data()
+    void renameMovesRightsAndDropsLeftovers_data()
     {
         QTest::addColumn<QString>("newPassword");
         QTest::addColumn<QString>("validPassword");
         QTest::newRow("password left blank") << QString() << QStringLiteral("old-pw");
         QTest::newRow("password typed") << QStringLiteral("new-pw") << QStringLiteral("new-pw");
     }
-    void renameLeavesRightsUnderOldName()
+    void renameMovesRightsAndDropsLeftovers()
     {
         QFETCH(QString, newPassword);
         QFETCH(QString, validPassword);
         addUser(QStringLiteral("Ann"), QStringLiteral("old-pw"));
         runSql(cnn(), QStringLiteral("UPDATE User_Power SET Pow_Find = ? WHERE UserName = ? AND FunID = ?"),
                {Dialect::flag(true), QStringLiteral("Ann"), QStringLiteral("0602")});
-        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Ann")});
+        // Every right on, left behind by a deleted user "Bea".
+        const QString on = Dialect::flagLiteral(cnn(), true);
+        runSql(cnn(), QStringLiteral("INSERT INTO User_Power (UserName, FunID, Pow_Add, Pow_Modi, Pow_Dele, Pow_Find) "
+                                     "SELECT ?, FunId, %1, %1, %1, %1 FROM SystemFun").arg(on),
+               {QStringLiteral("Bea ")});
+        const int rows = count(QStringLiteral("SELECT COUNT(*) FROM SystemFun"));
 
         TFrmPoweSet w;
 
@@ -288,9 +293,23 @@ private slots:
 
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Users WHERE Name = ?"), {QStringLiteral("Ann")}), 0);
         QVERIFY(VerifyPassword(validPassword, UserStore::storedPassword(QStringLiteral("Bea"))));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Ann")}), rows);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Bea")}), 0);
-        QVERIFY(!can(QStringLiteral("Bea"), QStringLiteral("Pow_Find"), QStringLiteral("0602")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Ann")}), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE RTRIM(UserName) = ?"), {QStringLiteral("Bea")}),
+                 rows);
+        // Ann's own rights, not the leftovers.
+        QVERIFY(can(QStringLiteral("Bea"), QStringLiteral("Pow_Find"), QStringLiteral("0602")));
+        QVERIFY(!can(QStringLiteral("Bea"), QStringLiteral("Pow_Add"), QStringLiteral("0302")));
+    }
+
+    void renameChangingOnlyCaseKeepsRights()
+    {
+        addUser(QStringLiteral("carl"), QStringLiteral("pw"));
+        runSql(cnn(), QStringLiteral("UPDATE User_Power SET Pow_Modi = ? WHERE UserName = ? AND FunID = ?"),
+               {Dialect::flag(true), QStringLiteral("carl"), QStringLiteral("0103")});
+        UserStore::renameUser(QStringLiteral("carl"), QStringLiteral("Carl"), QString());
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Carl")}),
+                 count(QStringLiteral("SELECT COUNT(*) FROM SystemFun")));
+        QVERIFY(can(QStringLiteral("Carl"), QStringLiteral("Pow_Modi"), QStringLiteral("0103")));
     }
 
     void administratorIsRefused_data()
@@ -421,6 +440,27 @@ private slots:
         QVERIFY(can(QStringLiteral("Dora"), QStringLiteral("Pow_Find"), QStringLiteral("0535")));
         QVERIFY(!can(QStringLiteral("Dora"), QStringLiteral("Pow_Add"), QStringLiteral("0535")));
         QVERIFY(can(Admin, QStringLiteral("Pow_Add"), QStringLiteral("0535")));
+    }
+
+    void grantCreatesMissingRows()
+    {
+        // A user with one row only (made before the other functions existed).
+        addUser(QStringLiteral("Finn"), QStringLiteral("pw"));
+        runSql(cnn(), QStringLiteral("DELETE FROM User_Power WHERE UserName = ? AND FunID <> ?"),
+               {QStringLiteral("Finn"), QStringLiteral("0301")});
+        TFrmPowChec dlg(QStringLiteral("Finn"));
+        keep(dlg);
+        QVERIFY(dlg.openGroup(2));
+        PowerRightsModel *m = dlg.rightsModel();
+        QCOMPARE(m->rowCount(), count(QStringLiteral("SELECT COUNT(*) FROM SystemFun WHERE FunId LIKE '03%'")));
+        m->setRight(rowOf(m, QStringLiteral("0302")), PowerRightsModel::ModiCol, true);
+        m->setRight(rowOf(m, QStringLiteral("0301")), PowerRightsModel::DeleCol, true);
+        QVERIFY(dlg.saveClick());
+        QVERIFY(can(QStringLiteral("Finn"), QStringLiteral("Pow_Modi"), QStringLiteral("0302")));
+        QVERIFY(!can(QStringLiteral("Finn"), QStringLiteral("Pow_Add"), QStringLiteral("0302")));
+        QVERIFY(can(QStringLiteral("Finn"), QStringLiteral("Pow_Dele"), QStringLiteral("0301")));
+        // One row per function: the untouched missing ones stay missing, the ticked one is not doubled.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM User_Power WHERE UserName = ?"), {QStringLiteral("Finn")}), 2);
     }
 
     void saveWritesAllRowsOrNone()

@@ -1,6 +1,7 @@
 // QtPrompter: the dialogs it would show, built without running them.
 #include "qtprompter.h"
 #include "session.h"
+#include "tfrm.h"
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPushButton>
@@ -130,6 +131,32 @@ private slots:
         auto open = QtPrompter::createFileDialog(QStringLiteral("导入"), dir, QStringLiteral("*.xls"), false);
         QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(open->fileMode(), QFileDialog::ExistingFile);
+    }
+
+    // Message boxes, input boxes, the base dialog and any dialog run through the prompter: a title bar
+    // with the close box only.
+    void dialogsHaveNoMinimiseOrMaximise()
+    {
+        const auto plainTitleBar = [](const QWidget *w) {
+            const Qt::WindowFlags f = w->windowFlags();
+            return (f & Qt::CustomizeWindowHint) && !(f & Qt::WindowMinimizeButtonHint)
+                   && !(f & Qt::WindowMaximizeButtonHint);
+        };
+        auto box = QtPrompter::createMessageBox({QStringLiteral("x"), QString(), Prompter::Icon::Warning, Prompter::Ok});
+        QVERIFY(plainTitleBar(box.get()));
+        auto input = QtPrompter::createInputDialog(QStringLiteral("口令"), QStringLiteral("口令"), QString(), true);
+        QVERIFY(plainTitleBar(input.get()));
+        TFrmb base;
+        base.setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(plainTitleBar(&base));
+        QVERIFY(base.windowFlags() & Qt::WindowCloseButtonHint);
+
+        QDialog plain;
+        plain.setWindowFlags(plain.windowFlags() | Qt::WindowMinMaxButtonsHint);
+        QTimer::singleShot(0, &plain, &QDialog::reject);
+        QtPrompter prompter;
+        QCOMPARE(prompter.exec(&plain), int(QDialog::Rejected));
+        QVERIFY(plainTitleBar(&plain));
     }
 };
 

@@ -364,6 +364,17 @@ private Q_SLOTS:
         QCOMPARE(m_prompter->messages[0].icon, Prompter::Icon::Warning);
     }
 
+    void checkPowerShowsDatabaseError()
+    {
+        session().UserName = QStringLiteral("张三");
+        runSql(cnn(), QStringLiteral("DROP TABLE User_Power"));
+        QVERIFY(!CheckPower(QStringLiteral("Pow_Find"), QStringLiteral("0602")));
+        QCOMPARE(m_prompter->messages.size(), 1);
+        QVERIFY(m_prompter->messages[0].text.contains(QLatin1String("user_power"), Qt::CaseInsensitive));
+        QVERIFY(!m_prompter->messages[0].text.contains(QStringLiteral("SORRY")));
+        QCOMPARE(m_prompter->messages[0].icon, Prompter::Icon::Error);
+    }
+
     void checkPowerRefusesUnknownColumn()
     {
         session().UserName = QStringLiteral("张三");

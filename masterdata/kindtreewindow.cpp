@@ -1,8 +1,7 @@
-#include "tfrm_goodskind.h"
+
+#include "kindtreewindow.h"
 #include "db.h"
 #include "prompter.h"
-#include "session.h"
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -10,9 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-
-using namespace GoodsKinds;
 
 namespace {
 
@@ -32,12 +30,8 @@ public:
         edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("edtName"));
         edit->setMaxLength(50);
-        auto *ok = new QPushButton(QStringLiteral("OK"), this);
-        ok->setObjectName(QStringLiteral("btnOk"));
-        auto *close = new QPushButton(QStringLiteral("Close"), this);
-        close->setObjectName(QStringLiteral("btnClose"));
-        ok->setAutoDefault(false);
-        close->setAutoDefault(false);
+        auto *ok = formButton(this, QStringLiteral("OK"), QStringLiteral("btnOk"));
+        auto *close = formButton(this, QStringLiteral("Close"), QStringLiteral("btnClose"));
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         auto *row = new QHBoxLayout;
@@ -54,105 +48,90 @@ public:
     QLineEdit *edit;
 };
 
-}
+} // namespace
 
-TFrm_Goodskind::TFrm_Goodskind(QWidget *parent) : TFrm(parent)
+KindTreeWindow::KindTreeWindow(KindTrees::Tree tree, QWidget *parent) : TFrm(parent), m_tree(tree)
 {
-    setObjectName(QStringLiteral("TFrm_Goodskind"));
-    setWindowTitle(QStringLiteral("商品分类"));
-    m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tree"));
-    m_tree->setHeaderHidden(true);
-    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setObjectName(KindTrees::windowName(tree));
+    setWindowTitle(KindTrees::caption(tree));
+    m_view = new QTreeWidget(this);
+    m_view->setObjectName(QStringLiteral("tree"));
+    m_view->setHeaderHidden(true);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     auto *tools = new QHBoxLayout;
-    const auto button = [this, tools](const QString &text, const QString &name, Qt::Key key, void (TFrm_Goodskind::*slot)()) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setAutoDefault(false);
+    const auto button = [this, tools](const QString &text, const QString &name, Qt::Key key, auto slot) {
+        auto *b = formButton(this, text, name);
         if (key != Qt::Key_unknown) b->setShortcut(QKeySequence(key));
         connect(b, &QPushButton::clicked, this, slot);
         tools->addWidget(b);
-        return b;
     };
-    button(QStringLiteral("F2-新增"), QStringLiteral("btnAdd"), Qt::Key_F2, &TFrm_Goodskind::addKind);
-    button(QStringLiteral("F3-修改"), QStringLiteral("btnRename"), Qt::Key_F3, &TFrm_Goodskind::renameKind);
-    button(QStringLiteral("F4-删除"), QStringLiteral("btnDelete"), Qt::Key_F4, &TFrm_Goodskind::deleteKind);
-    auto *exit = new QPushButton(QStringLiteral("F12-退出"), this);
-    exit->setObjectName(QStringLiteral("btnExit"));
-    exit->setAutoDefault(false);
-    exit->setShortcut(QKeySequence(Qt::Key_F12));
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
-    tools->addWidget(exit);
-    button(QStringLiteral("说明"), QStringLiteral("btnHelp"), Qt::Key_unknown, &TFrm_Goodskind::showHelp);
+    button(QStringLiteral("F2-新增"), QStringLiteral("btnAdd"), Qt::Key_F2, &KindTreeWindow::addKind);
+    button(QStringLiteral("F3-修改"), QStringLiteral("btnRename"), Qt::Key_F3, &KindTreeWindow::renameKind);
+    button(QStringLiteral("F4-删除"), QStringLiteral("btnDelete"), Qt::Key_F4, &KindTreeWindow::deleteKind);
+    button(QStringLiteral("F12-退出"), QStringLiteral("btnExit"), Qt::Key_F12, &QWidget::close);
+    button(QStringLiteral("说明"), QStringLiteral("btnHelp"), Qt::Key_unknown, &KindTreeWindow::showHelp);
     tools->addStretch();
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_view, 1);
     reload();
 }
 
-QString TFrm_Goodskind::helpText()
-{
-    return QStringLiteral("商品分类使用说明：先选中大类然后再点新增按钮\r\n这样就可以在选中的大类下面增加一个子分类.\r\n"
-                          "比如:选中\"商品分类\"然后新增就会在这个大类的下面\r\n新增了一个子分类，如果再想在此子分类下面再增\r\n"
-                          "加一个子子分类，就选中这个子分类再点新增，就\r\n在这个子分类下又增加了一个子子分类");
-}
-
-Kind TFrm_Goodskind::kindOf(const QTreeWidgetItem *item)
+KindTrees::Kind KindTreeWindow::kindOf(const QTreeWidgetItem *item)
 {
     if (!item) return {};
     return {item->data(0, SelfRole).toString(), item->data(0, ParentRole).toString(), item->data(0, NameRole).toString()};
 }
 
-int TFrm_Goodskind::depthOf(const QTreeWidgetItem *item)
+int KindTreeWindow::depthOf(const QTreeWidgetItem *item)
 {
     int depth = 0;
     for (const QTreeWidgetItem *p = item ? item->parent() : nullptr; p; p = p->parent()) ++depth;
     return depth;
 }
 
-QTreeWidgetItem *TFrm_Goodskind::makeItem(const Kind &k) const
+QTreeWidgetItem *KindTreeWindow::makeItem(const KindTrees::Kind &k) const
 {
-    auto *item = new QTreeWidgetItem(QStringList{nodeText(k)});
+    auto *item = new QTreeWidgetItem(QStringList{KindTrees::nodeText(k)});
     item->setData(0, SelfRole, k.selfId);
     item->setData(0, ParentRole, k.parentId);
     item->setData(0, NameRole, k.name);
     return item;
 }
 
-QTreeWidgetItem *TFrm_Goodskind::findNode(const QString &selfId) const
+QTreeWidgetItem *KindTreeWindow::findNode(const QString &selfId) const
 {
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    for (QTreeWidgetItemIterator it(m_view); *it; ++it)
         if (kindOf(*it).selfId == selfId) return *it;
     return nullptr;
 }
 
-void TFrm_Goodskind::reload()
+void KindTreeWindow::reload()
 {
-    m_tree->clear();
-    QList<Kind> kinds;
+    m_view->clear();
+    QList<KindTrees::Kind> kinds;
     try {
-        kinds = loadAll();
+        kinds = KindTrees::loadAll(m_tree);
     } catch (const DbError &e) {
         prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
         return;
     }
     QHash<QString, QTreeWidgetItem *> items;
-    for (const Kind &k : kinds) {
+    for (const KindTrees::Kind &k : kinds) {
         QTreeWidgetItem *item = makeItem(k);
         if (QTreeWidgetItem *parent = items.value(k.parentId)) parent->addChild(item);
-        else m_tree->addTopLevelItem(item);
+        else m_view->addTopLevelItem(item);
         items.insert(k.selfId, item);
     }
-    if (QTreeWidgetItem *first = m_tree->topLevelItem(0)) {
+    if (QTreeWidgetItem *first = m_view->topLevelItem(0)) {
         first->setExpanded(true);
-        m_tree->setCurrentItem(first);
+        m_view->setCurrentItem(first);
     }
 }
 
-bool TFrm_Goodskind::askName(QString *name)
+bool KindTreeWindow::askName(QString *name)
 {
     QPointer<KindNameDialog> dlg = new KindNameDialog(this);
     dlg->edit->setText(*name);
@@ -165,9 +144,10 @@ bool TFrm_Goodskind::askName(QString *name)
     return true;
 }
 
-void TFrm_Goodskind::addKind()
+void KindTreeWindow::addKind()
 {
-    QTreeWidgetItem *cur = m_tree->currentItem();
+    using namespace KindTrees;
+    QTreeWidgetItem *cur = m_view->currentItem();
     if (!cur) return;
     if (depthOf(cur) >= MaxParentDepth) {
         prompter().inform(TooDeep, InfoCaption);
@@ -176,29 +156,52 @@ void TFrm_Goodskind::addKind()
     QString name;
     if (!askName(&name)) return;
     try {
-        const Kind k = GoodsKinds::add(kindOf(cur).selfId, name);
-        QTreeWidgetItem *item = makeItem(k);
-        cur->addChild(item);
-        cur->setExpanded(true);
-        m_tree->setCurrentItem(item);
+        Kind k;
+        switch (KindTrees::add(m_tree, kindOf(cur).selfId, name, &k)) {
+        case AddResult::Added: {
+            QTreeWidgetItem *item = makeItem(k);
+            cur->addChild(item);
+            cur->setExpanded(true);
+            m_view->setCurrentItem(item);
+            break;
+        }
+        case AddResult::TooDeep:
+            prompter().inform(TooDeep, InfoCaption);
+            break;
+        case AddResult::NoParent:
+            reload();   // another workstation removed it
+            break;
+        case AddResult::EmptyName:
+            break;
+        }
     } catch (const DbError &e) {
         prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
     }
 }
 
-void TFrm_Goodskind::renameKind()
+QTreeWidgetItem *KindTreeWindow::currentBelowRoot(const QString &rootRefusal) const
 {
-    QTreeWidgetItem *cur = m_tree->currentItem();
-    if (!cur) return;
-    if (!cur->parent()) {
-        prompter().inform(RootNoRename, InfoCaption);
-        return;
+    QTreeWidgetItem *cur = m_view->currentItem();
+    if (cur && !cur->parent()) {
+        prompter().inform(rootRefusal, InfoCaption);
+        return nullptr;
     }
+    return cur;
+}
+
+void KindTreeWindow::renameKind()
+{
+    using namespace KindTrees;
+    QTreeWidgetItem *cur = currentBelowRoot(RootNoRename);
+    if (!cur) return;
     Kind k = kindOf(cur);
     QString name = k.name;
     if (!askName(&name)) return;
     try {
-        GoodsKinds::rename(k.selfId, name);
+        if (KindTrees::rename(m_tree, k.selfId, name) != ChangeResult::Done) {
+            reload();
+            return;
+        }
     } catch (const DbError &e) {
         prompter().inform(e.message(), InfoCaption, Prompter::Icon::Warning);
         return;
@@ -208,24 +211,27 @@ void TFrm_Goodskind::renameKind()
     cur->setText(0, nodeText(k));
 }
 
-void TFrm_Goodskind::deleteKind()
+void KindTreeWindow::deleteKind()
 {
-    QTreeWidgetItem *cur = m_tree->currentItem();
+    using namespace KindTrees;
+    QTreeWidgetItem *cur = currentBelowRoot(RootNoDelete);
     if (!cur) return;
-    if (!cur->parent()) {
-        prompter().inform(RootNoDelete, InfoCaption);
-        return;
-    }
     const Kind k = kindOf(cur);
     try {
-        if (cur->childCount() > 0 || hasChildren(k.selfId)) {
+        if (cur->childCount() > 0 || KindTrees::hasChildren(m_tree, k.selfId)) {
             prompter().inform(DeleteChildrenFirst, InfoCaption);
             return;
         }
-        if (prompter().ask(DeleteQuestion, DeleteCaption, Prompter::Yes | Prompter::No, Prompter::No) != Prompter::Yes)
+        if (prompter().ask(KindTrees::DeleteQuestion, DeleteCaption, Prompter::Yes | Prompter::No, Prompter::No) != Prompter::Yes)
             return;
-        if (GoodsKinds::remove(k.selfId) == RemoveResult::HasChildren) {
+        switch (KindTrees::remove(m_tree, k.selfId)) {
+        case ChangeResult::Done:
+        case ChangeResult::Missing:
+            break;
+        case ChangeResult::HasChildren:
             prompter().inform(DeleteChildrenFirst, InfoCaption);
+            return;
+        default:
             return;
         }
     } catch (const DbError &e) {
@@ -235,7 +241,7 @@ void TFrm_Goodskind::deleteKind()
     delete cur;
 }
 
-void TFrm_Goodskind::showHelp()
+void KindTreeWindow::showHelp()
 {
-    prompter().inform(helpText(), QStringLiteral("说明"));
+    prompter().inform(KindTrees::helpText(m_tree), QStringLiteral("说明"));
 }
