@@ -461,9 +461,10 @@ void BillDocument::save()
     try {
         Transaction tx(db);
         if (m_openExisting) checkStoredState(db);
+        drawFreshIds(db);
+        // The kind's own checks see the ids the bill is saved under.
         const QString refusal = m_rules->checkStored(*this, db);
         if (!refusal.isEmpty()) throw BillRefused(refusal);
-        drawFreshIds(db);
         refuseUnfit(mt, m_master);
         for (const Line &l : std::as_const(m_lines)) refuseUnfit(dt, l.values);
 

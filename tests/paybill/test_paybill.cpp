@@ -230,7 +230,9 @@ void TestPayBill::allocationRefusedWhenSettledMeanwhile()
     m_prompter->answers.enqueue(Prompter::Yes);
     QVERIFY(!w->SaveBill());
     QCOMPARE(m_prompter->lastText(), PayBill::AllocationAboveOpen);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMent WHERE PayId = ?"), {w->document().billId()}), 0);
+    // Only the other workstation's receipt is stored (ids are drawn at save, so it may hold the id this
+    // window showed).
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMent")), 1);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayBalance")), 0);
     // The clerk's allocation stays in the window, unposted.
     QCOMPARE(Money::fromVariant(w->document().lineValue(0, PayBill::PayAmt)), Money(100));
