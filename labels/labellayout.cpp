@@ -14,7 +14,7 @@ QList<LabelItem> buildLabels(const QList<PrintRow> &rows, int copies, const QStr
     QList<LabelItem> out;
     for (const PrintRow &r : rows) {
         const LabelItem item{r.barcode, r.name, QStringLiteral("价格￥") + r.price.format(2),
-                             QStringLiteral("会员￥") + Money(0).format(2), QStringLiteral("规格: ") + r.spec, title};
+                             QStringLiteral("会员￥") + Money(0).format(2), QStringLiteral("规格: ") + r.prodSpec, title};
         const qint64 n = qint64(copies) * r.count;
         for (qint64 i = 0; i < n; ++i) out << item;
     }
@@ -41,11 +41,11 @@ QList<PlacedElement> layoutLabel(int k, const LabelSettings &s, const PrintOptio
     if (o.price) out << PlacedElement{LabelElement::Price, QRect(x, below, LabelWidthPx, 18), item.price};
     if (o.memberPrice)
         out << PlacedElement{LabelElement::MemberPrice, QRect(x + 90, below, LabelWidthPx, 18), item.memberPrice};
-    if (o.spec) out << PlacedElement{LabelElement::Spec, QRect(x, o.price ? y + h + 37 : below, LabelWidthPx, 18), item.spec};
+    if (o.prodSpec) out << PlacedElement{LabelElement::ProdSpec, QRect(x, o.price ? y + h + 37 : below, LabelWidthPx, 18), item.prodSpec};
     if (o.shopName) {
         int top = below;
-        if (o.price || o.spec) top += 19;
-        if (o.price && o.spec) top += 17;
+        if (o.price || o.prodSpec) top += 19;
+        if (o.price && o.prodSpec) top += 17;
         out << PlacedElement{LabelElement::Title, QRect(x, top, 150, 18), item.title};
     }
     return out;

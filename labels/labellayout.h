@@ -15,7 +15,7 @@ struct PrintRow {
     QString prodId;
     QString barcode;
     QString name;
-    QString spec;
+    QString prodSpec;
     Money price{0};   // sale price rounded to two decimals
     int count = 1;    // labels wanted
 };
@@ -25,7 +25,7 @@ struct LabelItem {
     QString name;
     QString price;        // "价格￥0.00"
     QString memberPrice;  // "会员￥0.00"
-    QString spec;         // "规格: " + specification
+    QString prodSpec;         // "规格: " + the product's ProdSpec
     QString title;        // shop title
 };
 
@@ -34,7 +34,7 @@ QList<LabelItem> buildLabels(const QList<PrintRow> &rows, int copies, const QStr
 // Labels cut into pages of `columns`, the last one possibly partly filled (columns >= 1).
 QList<QList<LabelItem>> paginate(const QList<LabelItem> &labels, int columns);
 
-enum class LabelElement { Name, Barcode, Price, MemberPrice, Spec, Title };
+enum class LabelElement { Name, Barcode, Price, MemberPrice, ProdSpec, Title };
 struct PlacedElement {
     LabelElement what;
     QRect rect;      // px; the barcode's width is 0 (as wide as the symbol)

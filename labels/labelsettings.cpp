@@ -149,7 +149,7 @@ PrintOptions loadOptions()
     const QString s = LabelKeys::OptionsSection + u'/';
     o.price = ini.value(s + QStringLiteral("Price"), false).toBool();
     o.memberPrice = ini.value(s + QStringLiteral("Mebprice"), false).toBool();
-    o.spec = ini.value(s + QStringLiteral("guige"), false).toBool();
+    o.prodSpec = ini.value(s + QStringLiteral("guige"), false).toBool();
     o.shopName = ini.value(s + QStringLiteral("ShopName"), false).toBool();
     return o;
 }
@@ -161,6 +161,6 @@ void saveOptions(const PrintOptions &o)
     const QString s = LabelKeys::OptionsSection + u'/';
     ini.setValue(s + QStringLiteral("Price"), o.price);
     ini.setValue(s + QStringLiteral("Mebprice"), o.memberPrice);
-    ini.setValue(s + QStringLiteral("guige"), o.spec);
+    ini.setValue(s + QStringLiteral("guige"), o.prodSpec);
     ini.setValue(s + QStringLiteral("ShopName"), o.shopName);
 }

@@ -74,7 +74,7 @@ QString checkTyped(const QString &pageWidthCm, const QString &leftMm, const QStr
 struct PrintOptions {
     bool price = false;        // Price
     bool memberPrice = false;  // Mebprice
-    bool spec = false;         // guige
+    bool prodSpec = false;         // guige
     bool shopName = false;     // ShopName
 };
 PrintOptions loadOptions();

@@ -26,13 +26,13 @@ TFrmBarcodeFenshu::TFrmBarcodeFenshu(QWidget *parent)
     m_member->setObjectName(QStringLiteral("chkMemberPrice"));
     m_shop = new QCheckBox(QStringLiteral("打印店名"), group);
     m_shop->setObjectName(QStringLiteral("chkShopName"));
-    m_spec = new QCheckBox(QStringLiteral("规格"), group);
-    m_spec->setObjectName(QStringLiteral("chkSpec"));
+    m_prodSpec = new QCheckBox(QStringLiteral("规格"), group);
+    m_prodSpec->setObjectName(QStringLiteral("chkProdSpec"));
     m_member->setEnabled(false);
-    m_spec->setEnabled(false);
+    m_prodSpec->setEnabled(false);
     connect(m_member, &QCheckBox::toggled, this, [this](bool on) { if (on) m_price->setChecked(true); });
     auto *checks = new QHBoxLayout(group);
-    for (QCheckBox *c : {m_price, m_member, m_shop, m_spec}) checks->addWidget(c);
+    for (QCheckBox *c : {m_price, m_member, m_shop, m_prodSpec}) checks->addWidget(c);
 
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
@@ -46,7 +46,7 @@ TFrmBarcodeFenshu::TFrmBarcodeFenshu(QWidget *parent)
     m_price->setChecked(o.price);
     m_member->setChecked(o.memberPrice);
     m_shop->setChecked(o.shopName);
-    m_spec->setChecked(o.spec);
+    m_prodSpec->setChecked(o.prodSpec);
 }
 
 QCheckBox *TFrmBarcodeFenshu::check(const QString &objectName) const { return findChild<QCheckBox *>(objectName); }
@@ -60,7 +60,7 @@ std::optional<int> TFrmBarcodeFenshu::copies() const
 
 PrintOptions TFrmBarcodeFenshu::options() const
 {
-    return {m_price->isChecked(), m_member->isChecked(), m_spec->isChecked(), m_shop->isChecked()};
+    return {m_price->isChecked(), m_member->isChecked(), m_prodSpec->isChecked(), m_shop->isChecked()};
 }
 
 void TFrmBarcodeFenshu::confirm()

@@ -25,5 +25,5 @@ private:
     QCheckBox *m_price;
     QCheckBox *m_member;
     QCheckBox *m_shop;
-    QCheckBox *m_spec;
+    QCheckBox *m_prodSpec;
 };

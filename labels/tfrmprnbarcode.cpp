@@ -38,7 +38,7 @@ PrintRow rowOf(const QSqlQuery &q)
     r.prodId = q.value(0).toString();
     r.barcode = q.value(1).toString().trimmed();
     r.name = q.value(2).toString().trimmed();
-    r.spec = q.value(3).toString().trimmed();
+    r.prodSpec = q.value(3).toString().trimmed();
     // The list keeps the sale price rounded to two decimals.
     r.price = Money::fromUnits(fixedpoint::roundDiv(moneyOf(q.value(5)).units(), 100) * 100);
     return r;
@@ -165,7 +165,7 @@ void TFrmPrnBarCode::showCategory(QTreeWidgetItem *item)
             const PrintRow r = rowOf(q);
             m_shown << r;
             QList<QStandardItem *> cells;
-            for (const QString &t : {r.barcode, r.name, r.spec, q.value(4).toString().trimmed(),
+            for (const QString &t : {r.barcode, r.name, r.prodSpec, q.value(4).toString().trimmed(),
                                      moneyOf(q.value(5)).format(2)})
                 cells << new QStandardItem(t);
             cells.last()->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

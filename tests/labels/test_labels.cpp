@@ -217,7 +217,7 @@ private slots:
             TFrmBarcodeFenshu dlg;
             QCOMPARE(dlg.copiesBox()->text(), QStringLiteral("1"));
             QVERIFY(!dlg.check(QStringLiteral("chkMemberPrice"))->isEnabled());
-            QVERIFY(!dlg.check(QStringLiteral("chkSpec"))->isEnabled());
+            QVERIFY(!dlg.check(QStringLiteral("chkProdSpec"))->isEnabled());
             dlg.check(QStringLiteral("chkMemberPrice"))->setChecked(true);
             QVERIFY(dlg.check(QStringLiteral("chkPrice"))->isChecked());
             dlg.check(QStringLiteral("chkShopName"))->setChecked(true);
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(!ini.value(QStringLiteral("PrintBarcode/guige")).toBool());
         TFrmBarcodeFenshu again;
         QCOMPARE(again.copiesBox()->text(), QStringLiteral("1"));
-        QVERIFY(again.options().shopName && again.options().price && !again.options().spec);
+        QVERIFY(again.options().shopName && again.options().price && !again.options().prodSpec);
     }
 
     void labelListAndPages()
@@ -257,24 +257,24 @@ private slots:
     void elementPositions_data()
     {
         QTest::addColumn<bool>("price");
-        QTest::addColumn<bool>("spec");
+        QTest::addColumn<bool>("prodSpec");
         QTest::addColumn<bool>("shop");
         QTest::addColumn<int>("priceY");
-        QTest::addColumn<int>("specY");
+        QTest::addColumn<int>("prodSpecY");
         QTest::addColumn<int>("shopY");
         // Offsets from y with a bar height of 40 px; -1: not printed.
         QTest::newRow("price and shop") << true << false << true << 60 << -1 << 79;
         QTest::newRow("shop alone") << false << false << true << -1 << -1 << 60;
-        QTest::newRow("spec and shop") << false << true << true << -1 << 60 << 79;
+        QTest::newRow("prodSpec and shop") << false << true << true << -1 << 60 << 79;
         QTest::newRow("all three") << true << true << true << 60 << 77 << 96;
     }
     void elementPositions()
     {
         QFETCH(bool, price);
-        QFETCH(bool, spec);
+        QFETCH(bool, prodSpec);
         QFETCH(bool, shop);
         QFETCH(int, priceY);
-        QFETCH(int, specY);
+        QFETCH(int, prodSpecY);
         QFETCH(int, shopY);
         LabelSettings s;
         s.left = 10;
@@ -283,7 +283,7 @@ private slots:
         s.barHeight = 40;
         PrintOptions o;
         o.price = price;
-        o.spec = spec;
+        o.prodSpec = prodSpec;
         o.shopName = shop;
         const auto placed = layoutLabel(2, s, o, LabelItem{});
         QMap<LabelElement, QRect> at;
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(at.value(LabelElement::Barcode).height(), 40);
         auto y = [&](LabelElement e) { return at.contains(e) ? at.value(e).y() - 13 : -1; };
         QCOMPARE(y(LabelElement::Price), priceY);
-        QCOMPARE(y(LabelElement::Spec), specY);
+        QCOMPARE(y(LabelElement::ProdSpec), prodSpecY);
         QCOMPARE(y(LabelElement::Title), shopY);
         QCOMPARE(at.contains(LabelElement::MemberPrice), false);
     }
