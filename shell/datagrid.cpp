@@ -614,10 +614,15 @@ void DataGrid::widenWindowToColumns()
     if (extra <= 0) return;
     QWidget *frame = nullptr;
     int room = 0;
+    bool movable = false;
     for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(p)) {
             frame = sub;
-            if (QMdiArea *area = sub->mdiArea()) room = area->viewport()->width() - sub->x();
+            // A sub-window placed beside another may move left to show all its columns.
+            if (QMdiArea *area = sub->mdiArea()) {
+                room = area->viewport()->width();
+                movable = true;
+            }
             break;
         }
         if (p->isWindow()) {
@@ -629,7 +634,9 @@ void DataGrid::widenWindowToColumns()
     if (!frame) return;
     int width = frame->width() + extra;
     if (room > 0) width = qMin(width, room);
-    if (width > frame->width()) frame->resize(width, frame->height());
+    if (width <= frame->width()) return;
+    if (movable && frame->x() + width > room) frame->move(qMax(0, room - width), frame->y());
+    frame->resize(width, frame->height());
 }
 
 void DataGrid::updateScrollBar()

@@ -12,6 +12,8 @@
 #include <QAbstractItemView>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QSqlError>
 #include <QTest>
@@ -105,6 +107,7 @@ private slots:
     void twoCashSalesGetTheirOwnReceipts();
     void billDateIsKeptInRange();
     void footersShowWholeFiguresInTheColumnFormat();
+    void editorBesideAnotherWindowMovesToShowItsColumns();
     void stampOverlaysTheHeader();
     void buttonsFollowWhatExists();
     void costPriceHasOneRule();
@@ -454,6 +457,26 @@ void TestBillGuards::footersShowWholeFiguresInTheColumnFormat()
     QVERIFY(e->grid()->header()->sectionSize(amt) > need);
     // Every column of the editor shows at the size it opens with.
     QVERIFY(e->grid()->view()->width() >= e->grid()->columnsWidth() || e->width() >= e->screen()->availableGeometry().width());
+}
+
+void TestBillGuards::editorBesideAnotherWindowMovesToShowItsColumns()
+{
+    if (TestDb::backend() != Backend::SQLite) QSKIP("no data involved");
+    QMdiArea area;
+    area.resize(1280, 800);
+    area.show();
+    auto *left = new QWidget;
+    QMdiSubWindow *leftSub = area.addSubWindow(left);
+    leftSub->setGeometry(0, 0, 625, 414);
+    leftSub->show();
+    auto *e = new TFrmSaleEdit;
+    QMdiSubWindow *sub = area.addSubWindow(e);
+    sub->setGeometry(626, 0, 400, 400);
+    sub->show();
+    QCoreApplication::processEvents();
+    // Placed beside the navigator the editor would be cut at the area's edge.
+    QVERIFY(e->grid()->view()->width() >= e->grid()->columnsWidth());
+    QVERIFY(sub->geometry().right() < area.viewport()->width());
 }
 
 void TestBillGuards::stampOverlaysTheHeader()
