@@ -1,10 +1,15 @@
 #include "testbackends.h"
 #include "accountsets.h"
+#include "embeddedserver.h"
+#include "postgresserver.h"
 #include "appsettings.h"
 #include "passwords.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -33,11 +38,14 @@ bool pgEndpoint(PgEndpoint *out)
     return true;
 }
 
-void dropPgDatabases(const QString &prefix)
+// Runs f on a connection to the server's "postgres" database (nothing when it cannot be reached).
+template <typename F>
+bool withPgAdmin(F &&f)
 {
     PgEndpoint e;
-    if (prefix.isEmpty() || !pgEndpoint(&e)) return;
-    const QString name = QStringLiteral("testdb_cleanup");
+    if (!pgEndpoint(&e)) return false;
+    const QString name = QStringLiteral("testdb_admin");
+    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(e.host);
@@ -45,7 +53,17 @@ void dropPgDatabases(const QString &prefix)
         db.setUserName(e.user);
         db.setPassword(e.password);
         db.setDatabaseName(QStringLiteral("postgres"));
-        if (db.open()) {
+        if (db.open()) ok = f(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+void dropPgDatabases(const QString &prefix)
+{
+    if (prefix.isEmpty()) return;
+    withPgAdmin([&](QSqlDatabase &db) {
+        {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ?"));
             q.addBindValue(prefix + u'%');
@@ -61,8 +79,83 @@ void dropPgDatabases(const QString &prefix)
                 d.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(n));
             }
         }
+        return true;
+    });
+}
+
+// The master and the account set "001" as setUp() leaves them, made once per process and backend and copied
+// for every later test: building the schema is most of a test's time on PostgreSQL.
+struct Template {
+    bool ready = false;
+    QString pgPrefix;                      // PostgreSQL: databases "<pgPrefix>stockdesk_master", "<pgPrefix>LV001"
+    std::unique_ptr<QTemporaryDir> files;  // embedded: copies of the data folder's files
+};
+Template g_templates[2];
+
+Template &templateFor(Backend b) { return g_templates[b == Backend::Postgres ? 1 : 0]; }
+
+QStringList pgNames(const QString &prefix)
+{
+    ServerConfig c;
+    c.kind = Backend::Postgres;
+    c.dbPrefix = prefix;
+    PostgresServer server(c);
+    return {server.masterName(), server.databaseName(QStringLiteral("001"))};
+}
+
+bool copyPgDatabases(const QString &fromPrefix, const QString &toPrefix)
+{
+    const QStringList from = pgNames(fromPrefix);
+    const QStringList to = pgNames(toPrefix);
+    return withPgAdmin([&](QSqlDatabase &db) {
+        for (int i = 0; i < from.size(); ++i) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(to[i], from[i]))) return false;
+        }
+        return true;
+    });
+}
+
+void dropTemplates()
+{
+    Template &t = g_templates[1];
+    if (t.ready) dropPgDatabases(t.pgPrefix);
+    t.ready = false;
+}
+
+// Keeps the state just made as the template of its backend (connections must be closed).
+void saveTemplate(const ServerConfig &c)
+{
+    Template &t = templateFor(c.kind);
+    if (c.kind == Backend::Postgres) {
+        const QString prefix = QStringLiteral("tpl") + QUuid::createUuid().toString(QUuid::Id128).left(10) + u'_';
+        if (!copyPgDatabases(c.dbPrefix, prefix)) {
+            dropPgDatabases(prefix);
+            return;
+        }
+        t.pgPrefix = prefix;
+        qAddPostRoutine(dropTemplates);
+    } else {
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QDir data(c.dataDir);
+        for (const QString &f : data.entryList(QDir::Files))
+            if (!QFile::copy(data.filePath(f), dir->filePath(f))) return;
+        t.files = std::move(dir);
     }
-    QSqlDatabase::removeDatabase(name);
+    t.ready = true;
+}
+
+// Puts a copy of the template where config points; false when there is none yet.
+bool restoreTemplate(const ServerConfig &c)
+{
+    Template &t = templateFor(c.kind);
+    if (!t.ready) return false;
+    if (c.kind == Backend::Postgres) return copyPgDatabases(t.pgPrefix, c.dbPrefix);
+    const QDir from(t.files->path());
+    if (!QDir().mkpath(c.dataDir)) return false;
+    for (const QString &f : from.entryList(QDir::Files))
+        if (!QFile::copy(from.filePath(f), QDir(c.dataDir).filePath(f))) return false;
+    return true;
 }
 }
 
@@ -130,11 +223,17 @@ QString setUp(bool createAccountSet)
     g_config = *config;
     g_active = true;
     writeSettings(g_config);
+    const bool copied = createAccountSet && restoreTemplate(g_config);
     if (!ConnectServer()) return QStringLiteral("ConnectServer failed");
     if (!createAccountSet) return {};
     QString error;
-    if (!AccountSets::create({QStringLiteral("001"), QStringLiteral("演示公司"), {}, {}}, AdminPassword, &error))
-        return QStringLiteral("create account set: ") + error;
+    if (!copied) {
+        if (!AccountSets::create({QStringLiteral("001"), QStringLiteral("演示公司"), {}, {}}, AdminPassword, &error))
+            return QStringLiteral("create account set: ") + error;
+        dm().closeAll();
+        saveTemplate(g_config);
+        if (!ConnectServer()) return QStringLiteral("ConnectServer failed");
+    }
     if (!dm().openAccountSet(QStringLiteral("001"), &error)) return QStringLiteral("open account set: ") + error;
     session().AccountCode = QStringLiteral("001");
     session().AccountName = QStringLiteral("演示公司");
