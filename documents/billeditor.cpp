@@ -381,9 +381,11 @@ void BillEditor::ReuseBill()
 void BillEditor::showLineRefusal(const BillDocument::Check &c)
 {
     prompter().inform(c.message, session().BoxCaption, Prompter::Icon::Error);
-    if (c.line >= 0 && c.line < m_lines->rowCount()) {
-        m_grid->view()->setCurrentIndex(m_grid->proxy()->mapFromSource(m_lines->index(c.line, 0)));
-        m_grid->view()->setFocus();
+    if (c.line < 0) return;
+    const auto [g, row] = gridRowOf(c.line);
+    if (g && row >= 0 && row < g->lineModel()->rowCount()) {
+        g->setCurrent(row, 0);
+        g->view()->setFocus();
     }
 }
 

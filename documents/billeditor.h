@@ -110,6 +110,8 @@ protected:
     virtual void productEntered(int line, const QString &code, BillLines::EntryPath path)
     { Q_UNUSED(line); Q_UNUSED(code); Q_UNUSED(path); }
     virtual void printBill();
+    // The grid and row that show a document line (-1: none); a bill with more than one grid overrides it.
+    virtual std::pair<BillLineGrid *, int> gridRowOf(int documentLine) const { return {m_grid, documentLine}; }
     // The editable number is painted aqua while it has the focus.
     void watchNumberField(QWidget *w);
 

@@ -51,7 +51,9 @@ const QStringList &billNames()
         QStringLiteral("remark"),      QStringLiteral("discount"),    QStringLiteral("capitals"),
         QStringLiteral("total"),       QStringLiteral("operater"),    QStringLiteral("deliveryDate"),
         QStringLiteral("sumQuantity"), QStringLiteral("sumAmt"),      QStringLiteral("sumDiscAmt"),
-        QStringLiteral("sumTaxAmt")};
+        QStringLiteral("sumTaxAmt"),   QStringLiteral("outWarehouse"), QStringLiteral("inWarehouse"),
+        QStringLiteral("ioType"),      QStringLiteral("person"),      QStringLiteral("batch"),
+        QStringLiteral("kit"),         QStringLiteral("kitQuantity")};
     return n;
 }
 
@@ -220,8 +222,11 @@ PrintedBill collect(const BillDocument &doc, const QString &capitalsOf)
         const QString code = doc.lineValue(i, QStringLiteral("EditProdId")).toString().trimmed();
         if (code.isEmpty()) continue;
         QVariantMap line;
+        const auto calc = [&](const QString &field) { return doc.rules().calculated(doc, i, field); };
         const Quantity qty = Quantity::fromVariant(doc.lineValue(i, QStringLiteral("Quantity")));
-        const Money price = Money::fromVariant(doc.lineValue(i, QStringLiteral("UnitPric")));
+        const QVariant shownPrice = calc(QStringLiteral("UnitPric"));
+        const Money price = Money::fromVariant(shownPrice.isValid() ? shownPrice
+                                                                    : doc.lineValue(i, QStringLiteral("UnitPric")));
         line.insert(QStringLiteral("EditProdId"), code);
         line.insert(QStringLiteral("Quantity"), qty.format(2));
         line.insert(QStringLiteral("UnitPric"), price.format(2));
@@ -231,7 +236,6 @@ PrintedBill collect(const BillDocument &doc, const QString &capitalsOf)
             line.insert(QStringLiteral("Direction"),
                         tag == QLatin1String("2001") ? QStringLiteral("换入") : QStringLiteral("换出"));
         std::optional<ProductInfo> product;
-        const auto calc = [&](const QString &field) { return doc.rules().calculated(doc, i, field); };
         for (const QString &f : {QStringLiteral("ProdBarCode"), QStringLiteral("ProdName"), QStringLiteral("Unit")}) {
             QVariant x = calc(f);
             if (!x.isValid()) {
@@ -401,8 +405,21 @@ Previewer &previewer()
     return p;
 }
 
-std::optional<PrintJob> fromTemplate(const QString &text, const QString &fileName, const PrintedBill &bill,
-                                     const QString &title)
+std::optional<PrintJob> fromUserTemplate(UserTemplate t, const PrintedBill &bill, const QString &title)
+{
+    QString error;
+    const auto text = loadUserTemplate(t, &error);
+    if (!text) {
+        prompter().inform(error, session().BoxCaption, Prompter::Icon::Warning);
+        return std::nullopt;
+    }
+    return jobFromTemplate(*text, userTemplatePath(t), bill, title);
+}
+
+} // namespace
+
+std::optional<PrintJob> jobFromTemplate(const QString &text, const QString &fileName, const PrintedBill &bill,
+                                        const QString &title)
 {
     QString error;
     const auto html = expand(text, bill, fileName, &error);
@@ -412,19 +429,6 @@ std::optional<PrintJob> fromTemplate(const QString &text, const QString &fileNam
     }
     return PrintJob{title, *html, bill};
 }
-
-std::optional<PrintJob> fromUserTemplate(UserTemplate t, const PrintedBill &bill, const QString &title)
-{
-    QString error;
-    const auto text = loadUserTemplate(t, &error);
-    if (!text) {
-        prompter().inform(error, session().BoxCaption, Prompter::Icon::Warning);
-        return std::nullopt;
-    }
-    return fromTemplate(*text, userTemplatePath(t), bill, title);
-}
-
-} // namespace
 
 void setPreviewer(Previewer p)
 {
@@ -443,7 +447,7 @@ std::optional<PrintJob> jobFor(const BillEditor &editor)
     const QString company = PrintCompanyName(false);
     const auto builtIn = [](PrintedBill b, Layout layout, const QString &title) {
         b.values.insert(QStringLiteral("title"), title);
-        return fromTemplate(builtInTemplate(layout), QStringLiteral("(内置) ") + title, b, title);
+        return jobFromTemplate(builtInTemplate(layout), QStringLiteral("(内置) ") + title, b, title);
     };
     if (table == QLatin1String("salemaster")) {
         const bool ret = doc.flag(QStringLiteral("RetuTag"));
@@ -476,16 +480,21 @@ std::optional<PrintJob> jobFor(const BillEditor &editor)
     return std::nullopt;
 }
 
-void registerPrintHandlers()
+std::function<void(BillEditor &)> previewHandler(std::function<std::optional<PrintJob>(BillEditor &)> make)
 {
-    const auto handler = [](BillEditor &e) {
+    return [make = std::move(make)](BillEditor &e) {
         try {
-            if (auto job = jobFor(e)) preview(*job, &e);
+            if (auto job = make(e)) preview(*job, &e);
         } catch (const std::exception &x) {
             prompter().inform(QStringLiteral("打印失败：") + QString::fromLocal8Bit(x.what()), session().BoxCaption,
                               Prompter::Icon::Error);
         }
     };
+}
+
+void registerPrintHandlers()
+{
+    const auto handler = previewHandler([](BillEditor &e) { return jobFor(e); });
     for (const char *t : {"SaleMaster", "StockMaster", "Adjunct_M", "QualCh_M", "SaleOrderMaster", "StockOrderMaster"})
         BillEditor::setPrintHandler(QString::fromLatin1(t), handler);
 }

@@ -5,7 +5,9 @@
 // Template language (built-in layouts and the user files "RpSale.html" / "RpOrderSale.html"):
 //   {{name}}                      a bill value, HTML-escaped: title, number, date, party (alias mclient),
 //                                 warehouse (alias mStore), remark, discount, capitals (alias mDaxie), total,
-//                                 operater, deliveryDate, sumQuantity, sumAmt, sumDiscAmt, sumTaxAmt
+//                                 operater, deliveryDate, sumQuantity, sumAmt, sumDiscAmt, sumTaxAmt;
+//                                 warehouse bills also outWarehouse, inWarehouse, ioType, person, batch, kit,
+//                                 kitQuantity
 //   <!--lines--> ... <!--/lines-->  repeated once per line; inside it the line values EditProdId,
 //                                 ProdBarCode, ProdName, Unit, Quantity, UnitPric, Amt, DiscAmt, Price,
 //                                 TaxAmt, Direction ("换入" / "换出") and Cs
@@ -42,6 +44,7 @@ const QList<std::pair<QString, QString>> &lineFields();
 
 // Reads the values from a cached bill: number, date, party name, warehouse, remark, discount "95%",
 // the lines with names, units and amounts, and the sums. Capitals are of the given sum (e.g. "sumTaxAmt").
+// A unit price the rules calculate (a price shown but not stored) is printed in place of the stored one.
 PrintedBill collect(const BillDocument &doc, const QString &capitalsOf);
 
 // Expands a template. On error returns nullopt and sets *error to a message naming file and line.
@@ -51,6 +54,11 @@ std::optional<QString> expand(const QString &templateText, const PrintedBill &bi
 // The layouts of the program.
 enum class Layout { SaleBill, PurchaseBill, PartsSale, Exchange, SaleOrderForm, PurchaseOrderForm };
 QString builtInTemplate(Layout layout);
+// The form of a warehouse bill: the title, the header texts in one row (placeholders allowed), the columns
+// 货品编号, 品名型号规格, 单位, 数量, 成本价, 金额, the total row "合        计", "<小写>" with the amount total
+// and "<大写>" (followed by the amount in capitals only when `capitals`), and the signature line ending in
+// "开单人：" with the operater.
+QString warehouseForm(const QString &name, const QStringList &headerTexts, bool capitals);
 
 // User templates in the data folder.
 enum class UserTemplate { Sale, OrderSale };
@@ -85,6 +93,11 @@ void preview(const PrintJob &job, QWidget *parent);
 
 // The print job of an editor's bill, by its master table; nullopt (message shown) when the template fails.
 std::optional<PrintJob> jobFor(const BillEditor &editor);
+// The job of a template over collected values; nullopt (message naming `fileName` shown) when it fails.
+std::optional<PrintJob> jobFromTemplate(const QString &templateText, const QString &fileName, const PrintedBill &bill,
+                                        const QString &title);
+// A print handler for BillEditor::setPrintHandler: previews the job `make` returns; failures are shown.
+std::function<void(BillEditor &)> previewHandler(std::function<std::optional<PrintJob>(BillEditor &)> make);
 // Registers the print handlers of every printable bill kind (not the receipt and payment bill).
 void registerPrintHandlers();
 

@@ -71,6 +71,12 @@ QList<Col> saleColumns()
             {u"税后金额", u"TaxAmt", true, u"sumTaxAmt"}};
 }
 
+// "合        计" with its blanks kept.
+QString spacedTotal()
+{
+    return QStringLiteral("合        计").replace(u' ', QStringLiteral("&nbsp;"));
+}
+
 QString orderForm(const QString &name)
 {
     const QString header =
@@ -88,7 +94,7 @@ QString orderForm(const QString &name)
                  {u"数量", u"Quantity", true, u"sumQuantity"},
                  {u"单价", u"UnitPric", true},
                  {u"货款", u"Amt", true, u"sumAmt"}},
-                summary, QStringLiteral("合        计").replace(u' ', QStringLiteral("&nbsp;")));
+                summary, spacedTotal());
 }
 
 } // namespace
@@ -134,6 +140,25 @@ QString builtInTemplate(Layout layout)
         return orderForm(QStringLiteral("TRpStocOrdeEdit"));
     }
     return {};
+}
+
+QString warehouseForm(const QString &name, const QStringList &headerTexts, bool capitals)
+{
+    const QString header = titleRow(QStringLiteral("{{title}}")) + infoRow(headerTexts.join(QStringLiteral("　　")));
+    const QString summary =
+        QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
+                       "style=\"border-collapse:collapse\">\n<tr><td>&lt;小写&gt;{{sumAmt}}</td><td>&lt;大写&gt;")
+        + (capitals ? QStringLiteral("{{capitals}}") : QString())
+        + QStringLiteral("</td></tr>\n</table>\n"
+                         "<p>操作员：　　　　　　仓管：　　　　　　开单人：{{operater}}</p>\n");
+    return page(name, header,
+                {{u"货品编号", u"EditProdId"},
+                 {u"品名型号规格", u"ProdName"},
+                 {u"单位", u"Unit"},
+                 {u"数量", u"Quantity", true},
+                 {u"成本价", u"UnitPric", true},
+                 {u"金额", u"Amt", true, u"sumAmt"}},
+                summary, spacedTotal());
 }
 
 QString defaultUserTemplate(UserTemplate t)

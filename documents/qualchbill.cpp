@@ -92,6 +92,15 @@ int TaggedLineStore::documentLine(int line) const
     return -1;
 }
 
+int TaggedLineStore::lineOf(int documentLine) const
+{
+    if (documentLine < 0 || documentLine >= m_doc.lineCount() || !isTag(m_doc, documentLine, m_tag)) return -1;
+    int n = 0;
+    for (int i = 0; i < documentLine; ++i)
+        if (isTag(m_doc, i, m_tag)) ++n;
+    return n;
+}
+
 int TaggedLineStore::count() const
 {
     int n = 0;

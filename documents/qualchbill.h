@@ -43,6 +43,8 @@ public:
     TaggedLineStore(BillDocument &doc, Rules &rules, QString tag) : m_doc(doc), m_rules(rules), m_tag(std::move(tag)) {}
     // Document index of the n-th line of this direction (-1 when none).
     int documentLine(int line) const;
+    // The reverse: this store's line showing a document line (-1 when it is of the other direction).
+    int lineOf(int documentLine) const;
     int count() const override;
     QVariant value(int line, const QString &field) const override;
     void setValue(int line, const QString &field, const QVariant &value) override;

@@ -20,14 +20,14 @@ int ScannerEntry::scan(const QString &barcode)
     const QSqlDatabase db = m_model.database();
     if (auto p = BillLines::productByBarcode(db, barcode)) {
         m_model.enterProduct(line, *p, EntryPath::UnitBarcode);
-        m_model.setLineValue(line, BillLineModel::QuantityField, Quantity(1).toString());
+        m_model.setLineValue(line, m_countField, Quantity(1).toString());
         m_packageSize.reset();
     } else if (m_unitOnly) {
         m_packageSize.reset();
     } else if (auto pk = BillLines::productByPackageBarcode(db, barcode)) {
         m_model.enterProduct(line, *pk, EntryPath::PackageBarcode);
         m_packageSize = pk->packageSize();
-        m_model.setLineValue(line, BillLineModel::QuantityField, m_packageSize->toString());
+        m_model.setLineValue(line, m_countField, m_packageSize->toString());
     }
     return line;
 }
@@ -44,7 +44,7 @@ QString ScannerEntry::enterQuantity(const QString &typed)
         if (auto q = Quantity::parse(t)) {
             Quantity total = *q;
             if (m_packageSize) total = toQuantity(toMoney(*q) * *m_packageSize);
-            m_model.setLineValue(m_line, BillLineModel::QuantityField, total.toString());
+            m_model.setLineValue(m_line, m_countField, total.toString());
         }
     }
     const QString refusal = m_model.checkLine(m_line);
@@ -57,25 +57,25 @@ ScannerPanel::ScannerPanel(BillLineGrid *grid, QWidget *parent)
     : QWidget(parent), m_grid(grid), m_entry(*grid->lineModel())
 {
     setObjectName(QStringLiteral("ScannerPanel"));
-    auto *barcodeLabel = new QLabel(BarcodeLabel, this);
+    m_barcodeLabel = new QLabel(BarcodeLabel, this);
     m_barcode = new QLineEdit(this);
     m_barcode->setObjectName(QStringLiteral("edtBarcode"));
-    barcodeLabel->setBuddy(m_barcode);
-    auto *qtyLabel = new QLabel(QuantityLabel, this);
+    m_barcodeLabel->setBuddy(m_barcode);
+    m_quantityLabel = new QLabel(QuantityLabel, this);
     m_quantity = new QLineEdit(this);
     m_quantity->setObjectName(QStringLiteral("edtScanQty"));
     m_quantity->setMaxLength(5);
     m_quantity->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_quantity));
-    qtyLabel->setBuddy(m_quantity);
+    m_quantityLabel->setBuddy(m_quantity);
     for (QLineEdit *e : {m_barcode, m_quantity}) {
         e->setProperty(enterwalk::KeepEnterProperty, true);
         e->installEventFilter(this);
     }
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(barcodeLabel);
+    layout->addWidget(m_barcodeLabel);
     layout->addWidget(m_barcode, 2);
-    layout->addWidget(qtyLabel);
+    layout->addWidget(m_quantityLabel);
     layout->addWidget(m_quantity, 1);
     hide();
 }
@@ -102,6 +102,18 @@ void ScannerPanel::setPanelVisible(bool visible)
     updateToggle();
 }
 
+void ScannerPanel::setBarcodeOnly(bool on)
+{
+    m_barcodeOnly = on;
+    m_quantityLabel->setHidden(on);
+    m_quantity->setHidden(on);
+}
+
+void ScannerPanel::setBarcodeLabel(const QString &text)
+{
+    m_barcodeLabel->setText(text);
+}
+
 void ScannerPanel::updateToggle()
 {
     if (!m_toggle) return;
@@ -113,6 +125,17 @@ void ScannerPanel::updateToggle()
 void ScannerPanel::barcodeEntered()
 {
     const int line = m_entry.scan(m_barcode->text().trimmed());
+    if (m_barcodeOnly) {
+        // A code that is not found adds nothing; a found one is stored and the next line started.
+        if (!m_grid->lineModel()->isBlankLine(line)) {
+            const QString refusal = m_entry.enterQuantity(QString());
+            if (!refusal.isEmpty()) prompter().inform(refusal, session().BoxCaption, Prompter::Icon::Error);
+        }
+        m_grid->setCurrent(m_entry.line(), 0);
+        m_barcode->selectAll();
+        m_barcode->setFocus();
+        return;
+    }
     m_grid->setCurrent(line, 0);
     m_quantity->selectAll();
     m_quantity->setFocus();

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class BillLineGrid;
 
@@ -23,6 +24,8 @@ public:
 
     // Package barcodes are not known (an unknown code leaves the line empty) and nothing is multiplied.
     void setUnitBarcodesOnly(bool on) { m_unitOnly = on; }
+    // The line field a scan and a typed count fill (default the quantity; a stock check counts NowStrore).
+    void setCountField(const QString &field) { m_countField = field; }
 
     int line() const { return m_line; }
     std::optional<Quantity> packageSize() const { return m_packageSize; }
@@ -33,6 +36,7 @@ private:
     int m_line = -1;
     std::optional<Quantity> m_packageSize;
     bool m_unitOnly = false;
+    QString m_countField = BillLineModel::QuantityField;
 };
 
 class ScannerPanel : public QWidget {
@@ -50,6 +54,9 @@ public:
     void attachToggle(QAbstractButton *button);
     void toggle();
     void setPanelVisible(bool visible);
+    // The barcode box alone: each scan is one line and the next line is started at once.
+    void setBarcodeOnly(bool on);
+    void setBarcodeLabel(const QString &text);
 
     ScannerEntry &entry() { return m_entry; }
     QLineEdit *barcodeBox() const { return m_barcode; }
@@ -65,7 +72,10 @@ private:
 
     BillLineGrid *m_grid;
     ScannerEntry m_entry;
+    QLabel *m_barcodeLabel;
+    QLabel *m_quantityLabel;
     QLineEdit *m_barcode;
     QLineEdit *m_quantity;
+    bool m_barcodeOnly = false;
     QAbstractButton *m_toggle = nullptr;
 };

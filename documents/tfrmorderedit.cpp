@@ -1,4 +1,5 @@
 #include "tfrmorderedit.h"
+#include "billprint.h"
 #include "billwindowparts.h"
 #include "commandtable.h"
 #include "db.h"
@@ -129,6 +130,7 @@ QWidget *TFrmOrderEdit::fieldWidget(BillDocument::Field field) const
 TFrmSaleOrdeEdit::TFrmSaleOrdeEdit(QWidget *parent) : TFrmOrderEdit(OrderBill::Side::Sale, parent)
 {
     setObjectName(QStringLiteral("TFrmSaleOrdeEdit"));
+    BillPrint::addOrderTemplateItem(grid()->popupMenu(), this)->setObjectName(QStringLiteral("actOrderTemplate"));
 }
 
 TFrmStocOrdeEdit::TFrmStocOrdeEdit(QWidget *parent) : TFrmOrderEdit(OrderBill::Side::Purchase, parent)

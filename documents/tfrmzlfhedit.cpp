@@ -113,6 +113,13 @@ void TFrmZlFhEdit::amountsChanged()
     m_outModel->refreshCalculated();
 }
 
+std::pair<BillLineGrid *, int> TFrmZlFhEdit::gridRowOf(int documentLine) const
+{
+    const int out = m_outStore->lineOf(documentLine);
+    if (out >= 0) return {m_outGrid, out};
+    return {grid(), m_inStore->lineOf(documentLine)};
+}
+
 void registerZlFhEditWindows()
 {
     registerWindowFactory(WindowIds::ExchangeEdit, [](const WindowRequest &) -> QWidget * { return new TFrmZlFhEdit; });

@@ -23,6 +23,7 @@ public:
 protected:
     void newBillDefaults() override;
     void amountsChanged() override;
+    std::pair<BillLineGrid *, int> gridRowOf(int documentLine) const override;
 
 private:
     TFrmZlFhEdit(std::shared_ptr<QualChBill::Rules> rules, QWidget *parent);

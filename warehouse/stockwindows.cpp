@@ -8,6 +8,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "tfrmfind.h"
+#include "tfrmshow.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -58,6 +59,15 @@ void noFilterButton(ReportWindow *w)
     // 过滤 has no action in these windows, 明细 has no detail to go to.
     if (auto *b = w->findChild<QPushButton *>(QStringLiteral("FilterButton"))) b->setEnabled(false);
     if (auto *b = w->findChild<QPushButton *>(QStringLiteral("DetailButton"))) b->hide();
+}
+
+// The procedure runs behind the wait panel "正从数据库获取数据...", freed as soon as the rows are there.
+ReportWindow::Source behindWaitPanel(ReportWindow *w, ReportWindow::Source source)
+{
+    return [w, source = std::move(source)](const ReportParams &p) {
+        TFrmShowGuard wait(w);
+        return source(p);
+    };
 }
 
 } // namespace
@@ -116,10 +126,10 @@ ReportWindow *createStockOnHand(QWidget *parent)
 
     // The product filter is the id kept from the last pick; clearing the box goes back to every product.
     auto prodId = std::make_shared<QString>();
-    w->setSource([ware, product, prodId](const ReportParams &) {
+    w->setSource(behindWaitPanel(w, [ware, product, prodId](const ReportParams &) {
         const QString prod = product->text().trimmed().isEmpty() || prodId->isEmpty() ? kAll : *prodId;
         return stockRows(prod, filterOf(ware->currentText()));
-    });
+    }));
     QObject::connect(product, &QLineEdit::textChanged, w, [prodId](const QString &t) {
         if (t.trimmed().isEmpty()) prodId->clear();
     });
@@ -167,9 +177,9 @@ ReportWindow *createStockWarning(QWidget *parent)
     panel->addStretch();
     panel->addWidget(title);
     panel->addStretch();
-    w->setSource([ware](const ReportParams &) {
+    w->setSource(behindWaitPanel(w, [ware](const ReportParams &) {
         return ReportData::fromProcedure(StockList(kAll, filterOf(ware->currentText()), QStringLiteral("U")));
-    });
+    }));
     // Empty until a warehouse is chosen or 刷新 is pressed.
     QObject::connect(ware, &QComboBox::currentTextChanged, w, [w] { w->refresh(); });
     return w;

@@ -83,9 +83,7 @@ WarehouseBillEditor::WarehouseBillEditor(Kind kind, std::shared_ptr<WarehouseBil
 
 bool WarehouseBillEditor::isReturnVariant() const
 {
-    const BillDocument &d = document();
-    const QString flag = m_kind == Kind::OtherStock ? QStringLiteral("IOTag") : QStringLiteral("RetuTag");
-    return d.value(flag).isValid() ? d.flag(flag) : IsReturnBill();
+    return WarehouseBills::isReturnVariant(document(), m_kind);
 }
 
 QList<WarehouseBillEditor::Field> WarehouseBillEditor::fields() const
@@ -276,8 +274,11 @@ void WarehouseBillEditor::wireLines()
     m->setPriceField(m_kind == Kind::StockCheck ? QStringLiteral("UnitPric") : QString());
     // Warehouse lines have no checks of their own: a line without product counts for no product.
     m->setLineCheck([](int) { return QString(); });
-    if (m_kind == Kind::TakeOut || m_kind == Kind::OtherStock)
+    if (m_kind == Kind::TakeOut || m_kind == Kind::OtherStock) {
         grid()->setLineGuard([this](int line) { return shortageGuard(line); });
+        connect(m, &QAbstractItemModel::modelReset, this, [this] { m_shortAccepted.clear(); });
+        connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { m_shortAccepted.clear(); });
+    }
     if (m_kind == Kind::StockCheck) {
         connect(m, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
             for (int line = from.row(); line <= to.row(); ++line) recountLine(line);
@@ -292,15 +293,24 @@ void WarehouseBillEditor::wireLines()
     grid()->importAction()->setEnabled(excel);
 
     QToolBar *t = toolStrip();
-    if (m_kind == Kind::TakeOut || m_kind == Kind::StockIn) {
+    if (m_kind == Kind::TakeOut || m_kind == Kind::StockIn || m_kind == Kind::StockCheck) {
         auto *scan = new QToolButton(this);
         scan->setObjectName(QStringLiteral("btnScanner"));
         t->addWidget(scan);
-        t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
-            ->setObjectName(QStringLiteral("actCollector"));
         m_scanner = new ScannerPanel(grid(), this);
+        m_scanner->setBarcodeLabel(QStringLiteral("条  码"));
         bottomArea()->addWidget(m_scanner);
         m_scanner->attachToggle(scan);
+        if (m_kind == Kind::StockCheck) {
+            // A scan counts the shelf: 1 for a unit barcode, BagQty per pack for a pack barcode.
+            m_scanner->entry().setCountField(WarehouseBills::NowStrore);
+        } else {
+            // Each scan of a unit barcode is one line of quantity 1.
+            m_scanner->entry().setUnitBarcodesOnly(true);
+            m_scanner->setBarcodeOnly(true);
+            t->addAction(QStringLiteral("采集器导入"), this, [this] { grid()->importFromCollector(); })
+                ->setObjectName(QStringLiteral("actCollector"));
+        }
     }
     if (m_kind != Kind::StockCheck) {
         QAction *stock = t->addAction(QStringLiteral("库存查看"), this, [] {
@@ -447,6 +457,7 @@ bool WarehouseBillEditor::shortageGuard(int line)
 {
     if (!WarehouseBills::issuesGoods(m_kind, isReturnVariant())) return true;
     const BillDocument &d = document();
+    if (d.isReadOnly()) return true;
     std::optional<WarehouseBills::Shortage> s;
     try {
         s = WarehouseBills::shortageCheck(dm().Cnn(), d.lineValue(line, QStringLiteral("EditProdId")).toString(),
@@ -458,9 +469,13 @@ bool WarehouseBillEditor::shortageGuard(int line)
         return false;
     }
     if (!s) return true;
+    const QString accepted = QStringList{s->prodId, s->quantity.toString(), d.text(kWareName).trimmed()}.join(u'\x1f');
+    if (m_shortAccepted.value(line) == accepted) return true;
     const auto answer = prompter().ask(s->question(), session().BoxCaption, Prompter::Yes | Prompter::No, Prompter::Yes,
                                        Prompter::Icon::Warning);
-    return answer == Prompter::Yes;
+    if (answer != Prompter::Yes) return false;
+    m_shortAccepted.insert(line, accepted);
+    return true;
 }
 
 bool WarehouseBillEditor::beforeSave()
@@ -470,7 +485,16 @@ bool WarehouseBillEditor::beforeSave()
         linesModel()->reload();
     }
     // The line being edited is stored (with its checks and stock question) before the bill is saved.
-    return grid()->postLine();
+    if (!grid()->postLine()) return false;
+    // Lines that never passed the grid's guard (scanned, imported) get the stock question now; No stops the
+    // save on that line.
+    for (int line = 0; line < document().lineCount(); ++line) {
+        if (linesModel()->isBlankLine(line) || shortageGuard(line)) continue;
+        grid()->setCurrent(line, 0);
+        grid()->view()->setFocus();
+        return false;
+    }
+    return true;
 }
 
 bool WarehouseBillEditor::confirmPost()

@@ -21,7 +21,8 @@ public:
     QWidget *headerWidget(const QString &column) const { return m_fields.value(column.toLower()); }
     // The kit chosen by code (assembly, disassembly); false when the code is unknown.
     bool setKit(const QString &code);
-    // ShortageCheck of a line of an issuing bill; false when the user answered No.
+    // ShortageCheck of a line of an issuing bill; false when the user answered No. A line the user already
+    // let go short is not asked about again while its product, quantity and warehouse stay the same.
     bool shortageGuard(int line);
 
 protected:
@@ -59,6 +60,8 @@ private:
     QLineEdit *m_kitUnit = nullptr;
     ScannerPanel *m_scanner = nullptr;
     bool m_filling = false;
+    // Lines answered Yes: product, quantity and warehouse by line (forgotten when lines are reloaded or removed).
+    QHash<int, QString> m_shortAccepted;
 };
 
 // Window factories of the editors and their OpenBillEditor kinds.

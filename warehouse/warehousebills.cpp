@@ -143,6 +143,12 @@ bool storesPrice(Kind kind)
     return kind == Kind::Transfer || kind == Kind::Assembly || kind == Kind::StockCheck;
 }
 
+bool isReturnVariant(const BillDocument &doc, Kind kind)
+{
+    const QString flag = kind == Kind::OtherStock ? QStringLiteral("IOTag") : QStringLiteral("RetuTag");
+    return doc.value(flag).isValid() ? doc.flag(flag) : doc.isReturnBill();
+}
+
 bool issuesGoods(Kind kind, bool isReturnBill)
 {
     return (kind == Kind::TakeOut && !isReturnBill) || (kind == Kind::OtherStock && isReturnBill);
@@ -200,8 +206,9 @@ QVariant Rules::calculated(const BillDocument &doc, int line, const QString &fie
     // Read-only stored values of a stock check line.
     if (field == ComputerStore || (m_kind == Kind::StockCheck && field == kQuantity))
         return Quantity::fromVariant(stored(field)).toString();
-    if (field == kUnitPric) return Money::fromVariant(stored(kUnitPric)).toString();
-    if (field != Amt && field != PricStoc) return {};
+    if (field == kUnitPric && storesPrice(m_kind)) return Money::fromVariant(stored(kUnitPric)).toString();
+    // The unit price of a kind that stores none is the product's PricStoc, shown and printed.
+    if (field != Amt && field != PricStoc && field != kUnitPric) return {};
     try {
         Money price;
         if (storesPrice(m_kind)) {
@@ -216,7 +223,7 @@ QVariant Rules::calculated(const BillDocument &doc, int line, const QString &fie
             }
             price = *it;
         }
-        if (field == PricStoc) return price.toString();
+        if (field != Amt) return price.toString();
         return (price * qty).toString();   // 金额 = 单价 × 数量
     } catch (const FixedOverflow &) {
         return {};

@@ -25,6 +25,8 @@ inline const QString KitQuantity = QStringLiteral("Quantity");
 BillDescriptor descriptor(Kind kind);
 // Whether a kind stores the unit price of its lines (else the product's PricStoc is shown).
 bool storesPrice(Kind kind);
+// Other stock-out, material return: from the stored flag, else the mode the bill was created in.
+bool isReturnVariant(const BillDocument &doc, Kind kind);
 // Whether lines are compared with stock before they are stored: requisitions and other stock-out bills.
 bool issuesGoods(Kind kind, bool isReturnBill);
 

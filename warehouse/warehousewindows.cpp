@@ -3,9 +3,11 @@
 #include "tfrmstorinit.h"
 #include "warehousebilleditor.h"
 #include "warehouselists.h"
+#include "warehouseprint.h"
 
 void registerWarehouseWindows()
 {
+    registerWarehousePrintHandlers();
     registerWarehouseEditWindows();
     registerWarehouseListWindows();
     registerStockWindows();

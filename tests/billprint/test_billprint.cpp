@@ -3,9 +3,11 @@
 #include "billprint.h"
 #include "clock.h"
 #include "codecs/spreadsheet.h"
+#include "pdftext.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
 #include "tfrmadjuedit.h"
+#include "tfrmorderedit.h"
 #include "tfrmsaleedit.h"
 #include "tfrmzlfhedit.h"
 #include "utilty.h"
@@ -27,24 +29,6 @@ using namespace BillFixture;
 
 namespace {
 const QString kCompany = QStringLiteral("星河贸易");
-
-// Text of a PDF (one page when page > 0) through poppler's pdftotext.
-QString pdfText(const QString &pdf, int page = 0, const QStringList &extra = {})
-{
-    QStringList args = extra;
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    args << pdf << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("<pdftotext failed>");
-    // The font's Unicode map may name a CJK radical (⾏ U+2F8F) for its ideograph (行 U+884C): compare NFKC forms.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-}
-
-bool shows(const QString &pdfText, const QString &needle)
-{
-    return pdfText.contains(needle.normalized(QString::NormalizationForm_KC));
-}
 
 QString pdfInfo(const QString &pdf)
 {
@@ -143,6 +127,7 @@ private slots:
     void exchangeAndPartsBills();
     void longBillFlowsWithHeaderRepeated();
     void printOptionsMenu();
+    void orderTemplateItem();
     void previewExports();
     void otherBillKinds_data();
     void otherBillKinds();
@@ -402,6 +387,57 @@ void TestBillPrint::printOptionsMenu()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()),
              BillPrint::defaultUserTemplate(BillPrint::UserTemplate::Sale) + QStringLiteral("<p>{{mclient}}</p>"));
+}
+
+// "自定义单据" of the sales order grid: the order template written once from the default, then the user's.
+void TestBillPrint::orderTemplateItem()
+{
+    std::unique_ptr<TFrmStocOrdeEdit> purchase(new TFrmStocOrdeEdit);
+    QVERIFY(!purchase->findChild<QAction *>(QStringLiteral("actOrderTemplate")));
+    auto w = editor<TFrmSaleOrdeEdit>();
+    auto *item = w->findChild<QAction *>(QStringLiteral("actOrderTemplate"));
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("自定义单据"));
+    QVERIFY(w->grid()->popupMenu()->actions().contains(item));
+
+    const QString path = BillPrint::userTemplatePath(BillPrint::UserTemplate::OrderSale);
+    const QString mine = BillPrint::defaultUserTemplate(BillPrint::UserTemplate::OrderSale)
+                         + QStringLiteral("<p>致{{mclient}}：请核对订单</p>");
+    QVERIFY(!QFile::exists(path));
+    QStringList shown;
+    const auto script = [&shown](bool save) {
+        return [&shown, save](QDialog *d) {
+            auto *text = d->findChild<QPlainTextEdit *>(QStringLiteral("templateText"));
+            shown << text->toPlainText();
+            if (!save) return int(QDialog::Rejected);
+            text->setPlainText(text->toPlainText() + QStringLiteral("<p>致{{mclient}}：请核对订单</p>"));
+            d->findChild<QPushButton *>(QStringLiteral("btnSaveTemplate"))->click();
+            return d->result();
+        };
+    };
+    const auto fileText = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    m_prompter->dialogScripts.enqueue(script(true));
+    item->trigger();
+    QCOMPARE(shown.value(0), BillPrint::defaultUserTemplate(BillPrint::UserTemplate::OrderSale));
+    QCOMPARE(fileText(), mine);
+    // Opened again: the user's file as it stands; closing without saving leaves it.
+    m_prompter->dialogScripts.enqueue(script(false));
+    item->trigger();
+    QCOMPARE(shown.value(1), mine);
+    QCOMPARE(fileText(), mine);
+    QCOMPARE(m_prompter->dialogs, (QList<QString>{"TemplateEditor", "TemplateEditor"}));
+
+    // The order prints through the edited file.
+    fillHeader(w.get());
+    typeLine(w->linesModel(), 0, QStringLiteral("P003"), QStringLiteral("4"), QStringLiteral("2.35"));
+    const QString text = printed(w.get());
+    QVERIFY2(shows(text, QStringLiteral("致华东商行：请核对订单")), qPrintable(text));
+    QVERIFY(shows(text, QStringLiteral("墨水")));
+    QVERIFY(shows(text, QStringLiteral("9.40")));
+    QCOMPARE(fileText(), mine);
 }
 
 void TestBillPrint::previewExports()

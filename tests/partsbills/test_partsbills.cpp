@@ -93,6 +93,7 @@ private slots:
 
     void partsWindow();
     void exchangeWindowLikeForLike();
+    void exchangeRefusalSelectsItsOwnGrid();
 };
 
 void TestPartsBills::partsPostsTaxInclusiveTotal()
@@ -378,6 +379,44 @@ void TestPartsBills::exchangeWindowLikeForLike()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMentDetail")), 0);
     QVERIFY(flagOf(scalarSql(cnn(), QStringLiteral("SELECT ConfTag FROM QualCh_M WHERE SaleId = ?"), {id})));
     QCOMPARE(out->rowCount(), 1);   // the new bill's empty 换出 line
+}
+
+// A refused line is selected in the grid that shows it: the two grids number their rows apart from the
+// bill's lines (here 换入 rows are lines 0, 2, 3 and 换出 rows lines 1, 4).
+void TestPartsBills::exchangeRefusalSelectsItsOwnGrid()
+{
+    std::unique_ptr<TFrmZlFhEdit> w(new TFrmZlFhEdit);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    chooseCustomer(w.get(), QStringLiteral("C001"));
+    child<QComboBox>(w.get(), QStringLiteral("Operater"))->setCurrentIndex(0);
+    const auto type = [](BillLineModel *m, int row, const char *code, const char *qty) {
+        QVERIFY(m->setData(m->index(row, m->columnOf(QStringLiteral("EditProdId"))), QString::fromLatin1(code)));
+        QVERIFY(m->setData(m->index(row, m->columnOf(QStringLiteral("Quantity"))), QString::fromLatin1(qty)));
+        QVERIFY(m->setData(m->index(row, m->columnOf(QStringLiteral("UnitPric"))), QStringLiteral("7.25")));
+    };
+    BillLineModel *in = w->linesModel();
+    BillLineModel *out = w->outModel();
+    type(in, 0, "P001", "2");
+    type(out, 0, "P003", "0.5");   // rounds to no quantity
+    type(in, in->appendLine(), "P002", "3");
+    type(in, in->appendLine(), "P002", "4");
+    type(out, out->appendLine(), "P001", "1");
+    QCOMPARE(w->document().lineCount(), 5);
+
+    // Line 1 is the first 换出 row, not the second 换入 row.
+    QVERIFY(!w->SaveBill());
+    QCOMPARE(m_prompter->lastText(), QStringLiteral("数量不能为0!!"));
+    QCOMPARE(w->outGrid()->currentLine(), 0);
+    QVERIFY(w->grid()->currentLine() != 1);
+
+    // Line 3 is the third 换入 row.
+    type(out, 0, "P003", "3");
+    type(in, 2, "P002", "0.25");
+    QVERIFY(!w->SaveBill());
+    QCOMPARE(m_prompter->lastText(), QStringLiteral("数量不能为0!!"));
+    QCOMPARE(w->grid()->currentLine(), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM QualCh_M")), 0);
 }
 
 QTEST_MAIN(TestPartsBills)

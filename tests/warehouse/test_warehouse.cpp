@@ -1,19 +1,27 @@
 // Warehouse bills: what posting, reversing and deleting each kind does to stock, their header checks, the
-// shortage question, the stock check's book quantities, the opening-stock grid and the stock windows.
+// shortage question, the stock check's book quantities, scanner entry, printed forms, the opening-stock grid
+// and the stock windows.
 #include "billfixture.h"
 #include "billlist.h"
 #include "clock.h"
 #include "datagrid.h"
+#include "pdftext.h"
 #include "procedures/stock.h"
+#include "scannerpanel.h"
 #include "scriptedprompter.h"
 #include "stockwindows.h"
 #include "testbackends.h"
+#include "tfrmshow.h"
 #include "tfrmstorinit.h"
+#include "utilty.h"
 #include "warehousebilleditor.h"
 #include "warehousebills.h"
 #include "warehouselists.h"
+#include "warehouseprint.h"
 #include <QAbstractItemModelTester>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace BillFixture;
 using WarehouseBills::Kind;
@@ -42,13 +50,15 @@ void setHeader(BillDocument &d, const QString &header)
     }
 }
 
-// "P001:20,P002:10" as lines (a stock check line is "P001:7/10": counted / book).
+// "P001:20,P002:10" as lines (a stock check line is "P001:7/10": counted / book); "@6.5" adds a unit price.
 void setLines(BillDocument &d, const QString &lines)
 {
     d.removeLine(0);
     for (const QString &l : lines.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList pq = l.split(u':');
+        const QStringList priced = l.split(u'@');
+        const QStringList pq = priced[0].split(u':');
         const int i = d.appendLine();
+        if (priced.size() == 2) d.setLineValue(i, S("UnitPric"), priced[1]);
         d.setLineValue(i, S("ProdId"), pq[0]);
         d.setLineValue(i, S("EditProdId"), pq[0]);
         const QStringList counted = pq[1].split(u'/');
@@ -74,6 +84,32 @@ QMap<QPair<QString, QString>, Quantity> deltas(const QString &text)
     return out;
 }
 
+// Counts the wait panels shown while it lives.
+class WaitPanels : public QObject {
+public:
+    WaitPanels() { qApp->installEventFilter(this); }
+    ~WaitPanels() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *p = qobject_cast<TFrmShow *>(o)) shown << p->text();
+        return false;
+    }
+};
+
+// Types a code into the scanner's barcode box (and a count into its quantity box) with Enter after each.
+void scan(ScannerPanel *panel, const QString &code, const QString &count = {})
+{
+    panel->barcodeBox()->setText(code);
+    QTest::keyClick(panel->barcodeBox(), Qt::Key_Return);
+    if (count.isNull()) return;
+    panel->quantityBox()->setText(count);
+    QTest::keyClick(panel->quantityBox(), Qt::Key_Return);
+}
+
 } // namespace
 
 class TestWarehouse : public QObject {
@@ -93,6 +129,7 @@ private slots:
     }
     void cleanup()
     {
+        BillPrint::setPreviewer({});
         Clock::setNow({});
         resetSession();
         TestDb::tearDown();
@@ -318,6 +355,186 @@ private slots:
         QCOMPARE(StockOnHand(S("P001"), W1), *Quantity::parse(S("9.5")));
     }
 
+    // The stock check's scanner counts the shelf: a pack barcode BagQty (12) per pack typed, a unit barcode
+    // one per unit typed (the pack size is forgotten); a code found nowhere fills nothing.
+    void stockCheckScanner()
+    {
+        auto w = std::make_unique<WarehouseBillEditor>(Kind::StockCheck);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        auto *ware = child<QComboBox>(w.get(), S("WareName"));
+        ware->setCurrentIndex(ware->findText(W1));
+        auto *toggle = child<QToolButton>(w.get(), S("btnScanner"));
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(), ScannerPanel::ShowText);
+        toggle->click();
+        QCOMPARE(toggle->text(), ScannerPanel::HideText);
+        auto *panel = w->findChild<ScannerPanel *>();
+        QVERIFY(panel && panel->isVisible() && panel->quantityBox()->isVisible());
+
+        BillLineModel *m = w->linesModel();
+        const auto cell = [&](int line, const char *field) {
+            return m->index(line, m->columnOf(S(field))).data().toString();
+        };
+        scan(panel, S("6900001-12"), S("3"));   // P001, book 10 in 主仓库
+        scan(panel, S("6900002"), S("7"));      // P002, book 0
+        QCOMPARE(cell(0, "EditProdId"), S("P001"));
+        QCOMPARE(Quantity::fromVariant(cell(0, "ComputerStore")), Quantity(10));
+        QCOMPARE(Quantity::fromVariant(cell(0, "NowStrore")), Quantity(36));
+        QCOMPARE(Quantity::fromVariant(cell(0, "Quantity")), Quantity(26));
+        QCOMPARE(Money::fromVariant(cell(0, "Amt")), Money(156));   // 26 × PricStoc 6
+        QCOMPARE(cell(1, "EditProdId"), S("P002"));
+        QCOMPARE(Quantity::fromVariant(cell(1, "NowStrore")), Quantity(7));
+        QCOMPARE(Quantity::fromVariant(cell(1, "Quantity")), Quantity(7));
+        const int lines = m->lineCount();
+        scan(panel, S("0000000"));
+        QCOMPARE(m->lineCount(), lines);
+        QVERIFY(m->isBlankLine(lines - 1));
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        QVERIFY(w->PostBill());
+        QVERIFY(w->SaveBill());
+        QCOMPARE(StockOnHand(S("P001"), W1), Quantity(36));
+        QCOMPARE(StockOnHand(S("P002"), W1), Quantity(7));
+    }
+
+    // Scanned requisition lines never pass the grid's guard: the save asks for each line that goes short, once
+    // per line the user let go short, and No stops the save on that line.
+    void requisitionScannedLinesAskAtSave()
+    {
+        auto w = std::make_unique<WarehouseBillEditor>(Kind::TakeOut);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        auto *ware = child<QComboBox>(w.get(), S("WareName"));
+        ware->setCurrentIndex(ware->findText(W1));
+        child<QToolButton>(w.get(), S("btnScanner"))->click();
+        auto *panel = w->findChild<ScannerPanel *>();
+        QVERIFY(!panel->quantityBox()->isVisible());
+        // P001 has 10 in 主仓库, P002 none; a pack barcode is not known here.
+        for (const char *code : {"6900001", "6900002", "6900001-12", "6900002"}) scan(panel, S(code));
+        BillLineModel *m = w->linesModel();
+        QCOMPARE(m->lineCount(), 4);   // three scanned lines and the next one
+        for (int line = 0; line < 3; ++line)
+            QCOMPARE(Quantity::fromVariant(m->lineValue(line, S("Quantity"))), Quantity(1));
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        m_prompter->answers << Prompter::Yes << Prompter::No;
+        QVERIFY(!w->SaveBill());
+        QCOMPARE(m_prompter->messages.size(), 2);
+        for (const auto &msg : m_prompter->messages)
+            QVERIFY(msg.text.startsWith(S("货品:笔记本库存量不足!\r      库存量:0\r      出库数:1")));
+        QCOMPARE(w->grid()->currentLine(), 2);
+        QCOMPARE(count(S("SELECT COUNT(*) FROM TakeOutMaster")), 0);
+
+        // Line 1 was let go short already: only line 2 is asked about, then whether to post.
+        m_prompter->clear();
+        m_prompter->answers << Prompter::Yes << Prompter::Yes;
+        QVERIFY(w->SaveBill());
+        QCOMPARE(m_prompter->messages.size(), 3);   // the stock question, the post question, saved
+        QVERIFY(m_prompter->messages[0].text.startsWith(S("货品:笔记本库存量不足!")));
+        QCOMPARE(StockOnHand(S("P002"), W1), -Quantity(2));
+        QCOMPARE(StockOnHand(S("P001"), W1), Quantity(9));
+    }
+
+    void printedForms_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("returnBill");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("absent");
+        const QString both = S("OutWareName=主仓库;InWareName=二号库;Operater=张三");
+        const QString company = S("星河贸易");
+        // 5.25 × 3.35 = 17.5875; a form without capitals shows none.
+        QTest::newRow("transfer") << Kind::Transfer << false << both << "P002:5.25@3.35"
+                                  << QStringList{company + S("货品调拔单"), S("调出仓:主仓库"), S("调入仓:二号库"),
+                                                 S("笔记本"), S("5.25"), S("3.35"), S("<小写>17.59"), S("开单人：张三")}
+                                  << QStringList{AmountInCapitals(*Money::parse(S("17.59")))};
+        // Prices shown but not stored are the product's PricStoc (6); the maker is MakeMan.
+        QTest::newRow("other out") << Kind::OtherStock << true << S("WareName=主仓库;IOType=报损;MakeMan=张三")
+                                   << "P001:3.5"
+                                   << QStringList{company + S("其他出库单"), S("存放仓:主仓库"), S("出入库类型:报损"),
+                                                  S("钢笔"), S("6.00"), S("<小写>21.00"), S("开单人：张三")}
+                                   << QStringList{S("其他入库单")};
+        QTest::newRow("other in") << Kind::OtherStock << false << S("WareName=二号库;MakeMan=张三") << "P003:8"
+                                  << QStringList{company + S("其他入库单"), S("<小写>16.00")} << QStringList{};
+        QTest::newRow("stock check") << Kind::StockCheck << false << S("WareName=主仓库;Operater=张三") << "P001:7/10@6"
+                                     << QStringList{S("盘点单"), S("盘点仓:主仓库"), S("-3.00"), S("<小写>-18.00")}
+                                     << QStringList{company};
+        QTest::newRow("requisition") << Kind::TakeOut << false << S("WareName=主仓库;TakeMan=李四;Operater=张三")
+                                     << "P002:1.25"
+                                     << QStringList{company + S("领料单"), S("领料仓:主仓库"), S("领料人:李四"),
+                                                    S("<小写>3.75"), S("开单人：张三")}
+                                     << QStringList{S("退料")};
+        QTest::newRow("material return") << Kind::TakeOut << true << S("WareName=二号库;TakeMan=李四") << "P002:1.25"
+                                         << QStringList{company + S("退料单"), S("退料仓:二号库"), S("退料人:李四")}
+                                         << QStringList{S("领料")};
+        QTest::newRow("into warehouse") << Kind::StockIn << false << S("WareName=二号库;PoNo=B2403;MakeMan=张三")
+                                        << "P003:50"
+                                        << QStringList{company + S("产品进仓单"), S("存放仓:二号库"), S("批号:B2403"),
+                                                       S("<小写>100.00"), S("开单人：张三")}
+                                        << QStringList{};
+        // 20 × 6.5 + 10 × 3.35 = 163.50, written in capitals on the assembly only.
+        QTest::newRow("assembly") << Kind::Assembly << false << both + S(";ProdId=P003;Quantity=10")
+                                  << "P001:20@6.5,P002:10@3.35"
+                                  << QStringList{S("产品组装单"), S("领料仓:主仓库"), S("存放仓:二号库"), S("组装货品:墨水"),
+                                                 S("组装数量:10"), S("<小写>163.50"),
+                                                 S("<大写>") + AmountInCapitals(*Money::parse(S("163.5")))}
+                                  << QStringList{company};
+        // No prices: 20 × PricStoc 3 = 60 is not printed.
+        QTest::newRow("disassembly") << Kind::Disassembly << false << both + S(";ProdId=P001;Quantity=2.5")
+                                     << "P002:20,P003:10"
+                                     << QStringList{S("产品拆卸单"), S("拆卸货品:钢笔"), S("拆卸数量:2.5"), S("20.00")}
+                                     << QStringList{S("60.00"), S("元")};
+    }
+    // Each warehouse bill prints its form: title, header values, every line, the total and the signature.
+    void printedForms()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, returnBill);
+        QFETCH(QString, header);
+        QFETCH(QString, lines);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, absent);
+        PrintCompanyName(true, S("星河贸易"));
+        auto d = newDoc(kind, returnBill);
+        setHeader(*d, header);
+        setLines(*d, lines);
+        const auto job = WarehousePrint::job(*d, kind);
+        QVERIFY(job);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(S("bill.pdf"));
+        QVERIFY(BillPrint::writePdf(job->html, pdf));
+        const QString text = pdfText(pdf);
+        QVERIFY2(shows(text, S("NO:") + d->text(d->descriptor().numberColumn)), qPrintable(text));
+        QVERIFY2(shows(text, S("开单日期:2024-03-05")), qPrintable(text));
+        for (const QString &t : texts) QVERIFY2(shows(text, t), qPrintable(t + u'\n' + text));
+        for (const QString &t : absent) QVERIFY2(!shows(text, t), qPrintable(t + u'\n' + text));
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
+    // "打印(&P)" of a warehouse editor previews its form; the opening-stock window has none.
+    void printButtons()
+    {
+        registerWarehousePrintHandlers();
+        QList<BillPrint::PrintJob> jobs;
+        BillPrint::setPreviewer([&jobs](const BillPrint::PrintJob &job, QWidget *) { jobs << job; });
+        PrintCompanyName(true, S("星河贸易"));
+        auto w = std::make_unique<WarehouseBillEditor>(Kind::StockIn);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QVERIFY(button(w.get(), "btnPrint")->isEnabled());
+        button(w.get(), "btnPrint")->click();
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].title, S("星河贸易产品进仓单"));
+        QVERIFY(jobs[0].html.contains(w->document().text(S("EditStockInId"))));
+
+        auto init = std::make_unique<TFrmStorInit>();
+        init->setAttribute(Qt::WA_DeleteOnClose, false);
+        QVERIFY(!button(init.get(), "btnPrint")->isEnabled());
+    }
+
     // Two rows of 10 and 5 give 15; clearing everything and cancelling leaves the table as it was; a product
     // cannot be chosen before the warehouse.
     void openingStock()
@@ -383,6 +600,7 @@ private slots:
     // 即时库存: one row per product with footer totals; a product picked and then cleared goes back to all.
     void stockOnHandWindow()
     {
+        WaitPanels waits;
         std::unique_ptr<ReportWindow> w(StockWindows::createStockOnHand());
         QAbstractItemModelTester tester(w->model());
         QCOMPARE(w->model()->rowCount(), 3);
@@ -391,10 +609,18 @@ private slots:
         QCOMPARE(w->grid()->footerSum(qty), Money(10));
         QCOMPARE(w->grid()->footerSum(in), Money(60));   // 10 × PricStoc 6
         QCOMPARE(w->grid()->footerText(1), S("   合         计"));
+        // The procedure ran behind the wait panel, which is gone again.
+        QCOMPARE(waits.shown, QStringList{TFrmShow::DefaultText});
+        QVERIFY(w->findChildren<TFrmShow *>().isEmpty());
 
         std::unique_ptr<ReportWindow> warn(StockWindows::createStockWarning());
         QCOMPARE(warn->model()->rowCount(), 0);
         QCOMPARE(warn->grid()->toolTip(), StockWindows::LimitHint);
+        QCOMPARE(waits.shown.size(), 1);
+        auto *ware = child<QComboBox>(warn.get(), S("WareName"));
+        ware->setCurrentIndex(ware->findText(W1));
+        QCOMPARE(waits.shown.size(), 2);
+        QVERIFY(warn->findChildren<TFrmShow *>().isEmpty());
     }
 };
 
