@@ -131,7 +131,11 @@ ReportWindow *byBill()
 void registerWindows()
 {
     registerWindowFactory(WindowIds::GrossProfitSummary, [](const WindowRequest &) { return ReportBinding::running(summary()); });
-    registerWindowFactory(WindowIds::GrossProfitDetail, [](const WindowRequest &) { return ReportBinding::running(detail()); });
+    // From the main window: the last ten days.
+    registerWindowFactory(WindowIds::GrossProfitDetail, [](const WindowRequest &r) {
+        ReportBinding::presetFromCommand(r, 10);
+        return ReportBinding::running(detail());
+    });
     registerWindowFactory(WindowIds::GrossProfitByBill, [](const WindowRequest &) { return ReportBinding::running(byBill()); });
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // Small pieces the configured report windows share.
 #include "reportwindow.h"
+#include "clock.h"
 #include "commandtable.h"
+#include "procedures/reportsql.h"
+#include "session.h"
 #include <QPushButton>
 #include <QVariantMap>
 
@@ -11,6 +14,32 @@ namespace ReportBinding {
 inline QVariantMap period(const ReportParams &p)
 {
     return {{QStringLiteral("@bDate"), p.begin.startOfDay()}, {QStringLiteral("@eDate"), p.end.startOfDay()}};
+}
+
+// A configured report window's shell, named after its class.
+inline ReportWindow *make(const char *objectName, const QString &caption)
+{
+    auto *w = new ReportWindow(caption);
+    w->setObjectName(QString::fromLatin1(objectName));
+    return w;
+}
+
+// The picked days as the procedures' period.
+inline ReportSql::Period periodOf(const ReportParams &p)
+{
+    return {p.begin.startOfDay(), p.end.addDays(1).startOfDay()};
+}
+
+// A detail window opened by a main-window command (not by a drill-down) starts on today − daysBack … today,
+// every key "*ALL".
+inline void presetFromCommand(const WindowRequest &request, int daysBack)
+{
+    if (request.commandId.isEmpty()) return;
+    const QDate today = Clock::today();
+    Session &s = session();
+    s.RepBeginDate = today.addDays(-daysBack).toString(QStringLiteral("yyyy-MM-dd"));
+    s.RepEndDate = today.toString(QStringLiteral("yyyy-MM-dd"));
+    s.RepRelaId = s.RepItemKey = s.RepSaleName = QStringLiteral("*ALL");
 }
 
 // A window that runs as soon as it opens.

@@ -1,5 +1,6 @@
 #include "reportswindows.h"
 #include "grossprofitwindows.h"
+#include "movementwindows.h"
 #include "salesreportwindows.h"
 
 // Each report registers its factory here as it lands.
@@ -7,4 +8,5 @@ void registerReportWindows()
 {
     SalesReportWindows::registerWindows();
     GrossProfitWindows::registerWindows();
+    MovementWindows::registerWindows();
 }

@@ -465,13 +465,13 @@ void ReportWindow::exportReport()
 
 void ReportWindow::preview()
 {
-    m_grid->setPrintTitle(printTitleOf(windowTitle()));
+    m_grid->setPrintTitle(printTitleOf(m_printHeading.isEmpty() ? windowTitle() : m_printHeading));
     m_grid->printPreview();
 }
 
 void ReportWindow::printReport()
 {
-    m_grid->setPrintTitle(printTitleOf(windowTitle()));
+    m_grid->setPrintTitle(printTitleOf(m_printHeading.isEmpty() ? windowTitle() : m_printHeading));
     m_grid->printWithDialog();
 }
 
@@ -492,6 +492,12 @@ QWidget *ReportWindow::openDetail(const QString &windowId, HandOverKey key, cons
     QMdiArea *area = subWindow() ? subWindow()->mdiArea() : nullptr;
     if (!area && main) area = main->mdiArea();
     QWidget *w = nullptr;
+    // The detail opens in this window's own purpose (sales or purchases), whatever the flag is now.
+    struct PurposeGuard {
+        bool saved = session().IsReturnBill;
+        explicit PurposeGuard(bool purpose) { session().IsReturnBill = purpose; }
+        ~PurposeGuard() { session().IsReturnBill = saved; }
+    } purpose(m_handOver.returnBill);
     try {
         w = createWindow(windowId, {QString(), main, area});
     } catch (const DbError &e) {

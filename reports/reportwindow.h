@@ -122,6 +122,8 @@ public:
     // Filter dialog and the column compared; label replaces "往来单位" (e.g. "员工姓名").
     void setFilter(FilterKind kind, const QString &field, const QString &label = QString());
     void setDrillDown(DrillDown d) { m_drillDown = std::move(d); }
+    // The printed page header in place of the caption.
+    void setPrintHeading(const QString &heading) { m_printHeading = heading; }
 
     const ReportHandOver &handOver() const { return m_handOver; }
     QDate beginDate() const;
@@ -172,6 +174,7 @@ private:
     QString m_filterField;
     QString m_filterLabel;
     QString m_filterName;
+    QString m_printHeading;
     std::pair<QDate, QDate> m_lastRunPeriod;
     DrillDown m_drillDown;
     ReportModel *m_model;

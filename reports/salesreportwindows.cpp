@@ -23,17 +23,10 @@ namespace {
 using Kind = ReportColumn::Kind;
 using Side = SalesReports::Side;
 
-ReportSql::Period periodOf(const ReportParams &p)
-{
-    return {p.begin.startOfDay(), p.end.addDays(1).startOfDay()};
-}
+using ReportBinding::make;
+using ReportBinding::periodOf;
 
-ReportWindow *make(const char *objectName, const QString &caption)
-{
-    auto *w = new ReportWindow(caption);
-    w->setObjectName(QString::fromLatin1(objectName));
-    return w;
-}
+} // namespace
 
 // The bill behind a detail row (not the group rows).
 void openRowBill(ReportWindow *w, int row, bool purchases)
@@ -45,8 +38,6 @@ void openRowBill(ReportWindow *w, int row, bool purchases)
     if (purchases) ReportWindow::openBill(ret ? QStringLiteral("采购退货") : QStringLiteral("采购入库"), id);
     else ReportWindow::openSaleBill(id, ret, m->value(row, QStringLiteral("CashTag")).toBool());
 }
-
-} // namespace
 
 ReportWindow *customerSummary(bool purchases)
 {

@@ -8,6 +8,9 @@ namespace SalesReportWindows {
 inline constexpr const char *ReceivableDetail = "TFrmTotPay_YsD";
 inline constexpr const char *PayableDetail = "TFrmTotPay_YfD";
 
+// Opens the bill of a detail row (cs 1) by its SaleId, RetuTag and CashTag; group rows open nothing.
+void openRowBill(ReportWindow *w, int row, bool purchases);
+
 ReportWindow *customerSummary(bool purchases);   // TFrmSaleSum / TFrmStocSum
 ReportWindow *customerDetail(bool purchases);    // TFrmRepSaleDeta / TFrmRepStocD
 ReportWindow *productSummary();                  // TFrmSaleSumPrd (purchases when IsReturnBill)

@@ -104,19 +104,29 @@ QString TFrmFiltCust::result() const
 
 QString TFrmFiltCust::nameForCode(Kind kind, const QString &code)
 {
+    return recordForCode(kind, code).second;
+}
+
+std::pair<QString, QString> TFrmFiltCust::recordForCode(Kind kind, const QString &code)
+{
     try {
         QSqlQuery q = runSql(dm().Cnn(), lookUpOf(kind).nameSql, {code.trimmed()});
-        if (q.next()) return q.value(1).toString().trimmed();
+        if (q.next()) return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
     } catch (const DbError &e) {
         qWarning("TFrmFiltCust: %s", qPrintable(e.message()));
     }
     return {};
 }
 
+QString TFrmFiltCust::lookUpCode(QWidget *parent, Kind kind)
+{
+    const LookUp &l = lookUpOf(kind);
+    return TFrmFind::lookUp(parent, l.captions, l.fields, l.sql);
+}
+
 void TFrmFiltCust::lookUp()
 {
-    const LookUp &l = lookUpOf(m_kind);
-    const QString code = TFrmFind::lookUp(this, l.captions, l.fields, l.sql);
+    const QString code = lookUpCode(this, m_kind);
     if (code.isEmpty()) return;
     m_edit->setText(nameForCode(m_kind, code));
 }

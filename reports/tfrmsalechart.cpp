@@ -5,6 +5,7 @@
 #include "procedures.h"
 #include "procedures/grossprofit.h"
 #include "reportwindow.h"
+#include "salecharts.h"
 #include "session.h"
 #include "tdm.h"
 #include <QBarCategoryAxis>
@@ -19,23 +20,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValueAxis>
+#include <tuple>
 
 TFrmSaleChart::TFrmSaleChart(QWidget *parent) : TFrm(parent)
 {
     setObjectName(QStringLiteral("TFrmSaleChart"));
     setWindowTitle(QStringLiteral("销售统计图"));
-    const auto [b, e] = Reports::defaultPeriod(Clock::now().date());
-    m_begin = new QDateEdit(b, this);
-    m_begin->setObjectName(QStringLiteral("BeginDate"));
-    m_end = new QDateEdit(e, this);
-    m_end->setObjectName(QStringLiteral("EndDate"));
+    std::tie(m_begin, m_end) = SaleCharts::periodPickers(this);
     m_byProduct = new QRadioButton(QStringLiteral("按商品统计"), this);
     m_byProduct->setChecked(true);
     auto *byCustomer = new QRadioButton(QStringLiteral("按客户统计"), this);
-    // Printing of the charts is not built yet.
     auto *print = new QPushButton(QStringLiteral("打印"), this);
     print->setObjectName(QStringLiteral("PrintButton"));
-    print->setEnabled(false);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("起始"), this));
     top->addWidget(m_begin);
@@ -50,17 +46,18 @@ TFrmSaleChart::TFrmSaleChart(QWidget *parent) : TFrm(parent)
     m_pie = new QChart;
     m_pie->setTitle(QStringLiteral("按商品统计图"));
     auto *charts = new QHBoxLayout;
-    charts->addWidget(new QChartView(m_bars, this), 1);
-    charts->addWidget(new QChartView(m_pie, this), 1);
+    auto *barView = new QChartView(m_bars, this);
+    auto *pieView = new QChartView(m_pie, this);
+    charts->addWidget(barView, 1);
+    charts->addWidget(pieView, 1);
+    connect(print, &QPushButton::clicked, this, [this, barView, pieView] {
+        SaleCharts::printCharts(this, windowTitle(), {barView, pieView});
+    });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(charts, 1);
     resize(900, 500);
-    for (QDateEdit *d : {m_begin, m_end}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        connect(d, &QDateEdit::dateChanged, this, [this] { refresh(); });
-    }
+    for (QDateEdit *d : {m_begin, m_end}) connect(d, &QDateEdit::dateChanged, this, [this] { refresh(); });
     connect(m_byProduct, &QRadioButton::toggled, this, [this] {
         m_pie->setTitle(m_byProduct->isChecked() ? QStringLiteral("按商品统计图") : QStringLiteral("按客户统计图"));
         refresh();
@@ -70,29 +67,11 @@ TFrmSaleChart::TFrmSaleChart(QWidget *parent) : TFrm(parent)
 
 void TFrmSaleChart::refresh()
 {
-    m_bars->removeAllSeries();
-    for (QAbstractAxis *a : m_bars->axes()) m_bars->removeAxis(a);
     m_pie->removeAllSeries();
     try {
         const QSqlDatabase db = dm().Cnn();
-        auto *set = new QBarSet(QStringLiteral("销售金额"));
-        set->setColor(Qt::red);
-        QStringList months;
-        for (const GrossProfit::MonthAmount &m :
-             GrossProfit::salesByMonth(db, m_begin->date(), m_end->date(), QStringLiteral("*ALL"), QStringLiteral("*ALL"))) {
-            months << m.ym;
-            *set << m.amt.toString().toDouble();   // drawing only
-        }
-        auto *bars = new QBarSeries;
-        bars->append(set);
-        m_bars->addSeries(bars);
-        auto *x = new QBarCategoryAxis;
-        x->append(months);
-        m_bars->addAxis(x, Qt::AlignBottom);
-        bars->attachAxis(x);
-        auto *y = new QValueAxis;
-        m_bars->addAxis(y, Qt::AlignLeft);
-        bars->attachAxis(y);
+        SaleCharts::fillMonthBars(m_bars, GrossProfit::salesByMonth(db, m_begin->date(), m_end->date(),
+                                                                    QStringLiteral("*ALL"), QStringLiteral("*ALL")));
 
         const ProcResult r = Procedures::call(
             QStringLiteral("Tot_SaleChart"), {{QStringLiteral("@bDate"), m_begin->date().startOfDay()},

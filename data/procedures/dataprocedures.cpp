@@ -1,7 +1,9 @@
 #include "dataprocedures.h"
 #include "grossprofit.h"
 #include "ledger.h"
+#include "movementreports.h"
 #include "receivables.h"
+#include "salesdetails.h"
 #include "salesreports.h"
 #include "stock.h"
 
@@ -25,6 +27,9 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("TotSale_MLD"), GrossProfit::TotSale_MLD);
     Procedures::add(QStringLiteral("TotSale_MlB"), GrossProfit::TotSale_MlB);
     Procedures::add(QStringLiteral("Tot_SaleChart"), GrossProfit::Tot_SaleChart);
+    Procedures::add(QStringLiteral("TotaStoc"), MovementReports::TotaStoc);
+    Procedures::add(QStringLiteral("TotaOutDetail"), MovementReports::TotaOutDetail);
+    Procedures::add(QStringLiteral("Stp_SaleTotal"), SalesDetails::Stp_SaleTotal);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

@@ -4,23 +4,7 @@
 
 namespace SalesReports {
 
-namespace {
-
 using ReportSql::Period;
-
-struct SideSql {
-    const char *master;
-    const char *detail;
-    const char *key;        // bill key
-    const char *number;     // bill number
-    const char *party;      // partner key of the master
-    const char *parties;    // partner table
-    const char *partyKey;
-    const char *partyNumber;
-    const char *partyName;
-    const char *sold;       // business names of a bill and of its return
-    const char *returned;
-};
 
 const SideSql &sqlOf(Side side)
 {
@@ -30,8 +14,6 @@ const SideSql &sqlOf(Side side)
                                    "Suppliers", "SuppId", "EditSuppId", "SuppName", "采购入库", "退货出库"};
     return side == Side::Sales ? sales : purchases;
 }
-
-} // namespace
 
 QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
 {

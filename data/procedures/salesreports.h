@@ -9,6 +9,22 @@ namespace SalesReports {
 
 enum class Side { Sales, Purchases };
 
+// The tables and names of one side; every text fixed here.
+struct SideSql {
+    const char *master;
+    const char *detail;
+    const char *key;        // bill key
+    const char *number;     // bill number
+    const char *party;      // partner key of the master
+    const char *parties;    // partner table
+    const char *partyKey;
+    const char *partyNumber;
+    const char *partyName;
+    const char *sold;       // business names of a bill and of its return
+    const char *returned;
+};
+const SideSql &sqlOf(Side side);
+
 // One row per partner with bills in the period: CustId, EditId, RelaName, Discount (sales), SumAmt, SumTax
 // (discounted), AdjAmt (parts sales, sales only).
 // The counted lines of a period as a sub-select with the columns BillId, BillNo, PartyId, ConfDate, Remark, RetuTag,
