@@ -70,7 +70,13 @@ std::optional<std::int64_t> parse(const QString &text, int scale)
 QString format(std::int64_t units, int scale, int decimals, bool grouping)
 {
     __int128 v = units;
-    if (decimals < scale) v = roundDiv(v, pow10(scale - decimals));
+    // Shown figures round half away from zero, as a "0.00" mask does (16.625 shows 16.63, like SQL ROUND);
+    // arithmetic keeps rounding half to even.
+    if (decimals < scale) {
+        const std::int64_t d = pow10(scale - decimals);
+        const __int128 half = d / 2;
+        v = (v < 0 ? v - half : v + half) / d;
+    }
     else if (decimals > scale) v *= pow10(decimals - scale);
     const bool neg = v < 0;
     if (neg) v = -v;

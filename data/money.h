@@ -19,7 +19,7 @@ std::int64_t checked(__int128 value);
 // Parses decimal text (optional sign, digits, optional fraction, optional grouping commas)
 // into units of 10^-scale, rounding extra decimals half to even. nullopt on malformed text.
 std::optional<std::int64_t> parse(const QString &text, int scale);
-// Plain text with exactly `decimals` decimals (rounded half even), optional thousands grouping.
+// Plain text with exactly `decimals` decimals (rounded half away from zero), optional thousands grouping.
 QString format(std::int64_t units, int scale, int decimals, bool grouping = false);
 std::int64_t fromDouble(double v, int scale);
 }

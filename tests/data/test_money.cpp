@@ -12,7 +12,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("two");
         QTest::newRow("integer") << "35" << true << "35.0000" << "35.00";
         QTest::newRow("fraction") << "28.5" << true << "28.5000" << "28.50";
-        QTest::newRow("negative rounds to zero") << "-0.0050" << true << "-0.0050" << "0.00";
+        QTest::newRow("negative rounds to zero") << "-0.0049" << true << "-0.0049" << "0.00";
+        // Shown with two decimals a half rounds away from zero, whatever the digit before it.
+        QTest::newRow("shown half up, even before") << "16.6250" << true << "16.6250" << "16.63";
+        QTest::newRow("shown half up, odd before") << "0.0150" << true << "0.0150" << "0.02";
+        QTest::newRow("shown negative half") << "-0.0050" << true << "-0.0050" << "-0.01";
         QTest::newRow("grouped") << "1,234.56" << true << "1234.5600" << "1234.56";
         QTest::newRow("half even down") << "0.00005" << true << "0.0000" << "0.00";
         QTest::newRow("half even up") << "0.00015" << true << "0.0002" << "0.00";
