@@ -3,6 +3,7 @@
 #include "session.h"
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -82,6 +83,12 @@ std::unique_ptr<QMessageBox> QtPrompter::createMessageBox(const Message &m, QWid
     // Escape and the close box answer Cancel, else No, else the only button there is.
     for (Button e : {Cancel, No, Ok}) {
         if (buttons & e) { box->setEscapeButton(standardButtonOf(e)); break; }
+    }
+    // A short message must not make the box too narrow for its title (window managers cut it to "Zorv...").
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const int titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle()) + TitleFrameAllowance;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     return box;
 }

@@ -20,6 +20,8 @@ public:
 
     // The dialogs as they would be shown (tests inspect them without running them).
     static std::unique_ptr<QMessageBox> createMessageBox(const Message &m, QWidget *parent = nullptr);
+    // Room beside a box's title for the window manager's icon and buttons.
+    static constexpr int TitleFrameAllowance = 120;
     static std::unique_ptr<QInputDialog> createInputDialog(const QString &caption, const QString &label,
                                                            const QString &value, bool password,
                                                            QWidget *parent = nullptr);

@@ -54,6 +54,9 @@ private slots:
                                                  icon, buttons, def});
         QCOMPARE(box->windowTitle(), QStringLiteral("Zorvan软件提示"));
         QCOMPARE(box->text(), QStringLiteral("您确实要删除吗？"));
+        // Wide enough for the whole title beside the window manager's buttons.
+        QVERIFY(box->sizeHint().width()
+                >= box->fontMetrics().horizontalAdvance(box->windowTitle()) + QtPrompter::TitleFrameAllowance);
         QCOMPARE(box->icon(), boxIcon);
         QStringList shown;
         for (QAbstractButton *b : box->buttons()) shown << b->text();
