@@ -328,6 +328,13 @@ QList<Table> buildAccountSet()
                  {},
                  {},
                  {{S("barcode")}}};
+    // The figures each closing run started from (StockMonthPrice and PricStoc before it), one row per product
+    // under the closed month, plus one row without product marking the month as recorded; reopening restores them.
+    all << Table{S("StockMonthOpen"),
+                 {dt(S("mDate")), txt(S("barcode"), 20), qty(S("Qty")), money(S("Price")), money(S("PricStoc"))},
+                 {},
+                 {},
+                 {{S("mDate"), S("barcode")}}};
 
     // Control.
     all << Table{S("BillId"),
@@ -518,6 +525,13 @@ void stepStockIndexes(const QSqlDatabase &db)
 {
     for (const Table &t : accountSetTables())
         if (tableExists(db, t.name)) ensureIndexes(db, t);
+}
+
+// Step 3: the record of the figures each month's closing started from.
+void stepMonthOpenings(const QSqlDatabase &db)
+{
+    const Table *t = findTable(QStringLiteral("StockMonthOpen"));
+    if (!tableExists(db, t->name)) runScript(db, createStatements(backendOf(db), *t));
 }
 
 } // namespace
@@ -718,7 +732,7 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
 
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial, stepStockIndexes};
+    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings};
     return list;
 }
 
