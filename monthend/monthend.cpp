@@ -293,12 +293,13 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
                          p << f.prodId << f.closingQty.toString() << f.average.toString();
                      },
                      progress, total);
-        // The month's sales lines cost the product's average. The lines are reached through their bills (lines of
-        // one bill lie together); reached through the product index, the updates would touch pages at random.
+        // The month's sales lines cost the product's average (every product has exactly one row by now). The lines
+        // are reached through their bills (lines of one bill lie together); reached through the product index, the
+        // updates would touch pages at random. A join, not a sub-select per line.
         runSql(db,
-               QStringLiteral("UPDATE SaleDetail SET CostPric = (SELECT s.Price FROM StockMonthPrice s "
-                              "WHERE s.barcode = SaleDetail.ProdId) "
-                              "WHERE SaleId IN (SELECT SaleId FROM SaleMaster WHERE ConfDate >= ? AND ConfDate < ?) "
+               QStringLiteral("UPDATE SaleDetail SET CostPric = s.Price FROM StockMonthPrice s, SaleMaster m "
+                              "WHERE s.barcode = SaleDetail.ProdId AND m.SaleId = SaleDetail.SaleId "
+                              "AND m.ConfDate >= ? AND m.ConfDate < ? "
                               "AND EXISTS (SELECT 1 FROM Products p WHERE p.ProdId = SaleDetail.ProdId)"),
                {Dialect::date(d1), Dialect::date(d2)});
         // Purchase price to two decimals, where the month gave an average of its own.
