@@ -1,6 +1,8 @@
 // Stock on hand of every product in every warehouse over generated bills, against the plain aggregate scan
 // of the same lines. Usage: stockbench [LINES] (default 1000000) on SQLite in a temporary folder; with
 // STOCKDESK_BENCH_PG=host:port:user also on a scratch PostgreSQL database "stockbench".
+// STOCKBENCH_ONLY_PG=1 skips SQLite.
+#include "benchstats.h"
 #include "db.h"
 #include "procedures/stock.h"
 #include "schema.h"
@@ -81,33 +83,57 @@ void generate(const QSqlDatabase &db, int lines)
     tx.commit();
 }
 
-double seconds(const std::function<void()> &f)
+struct Timing {
+    double wall = 0;
+    double cpu = 0;   // this process only: for PostgreSQL the server's work is not in it
+};
+
+Timing timed(const std::function<void()> &f)
 {
     QElapsedTimer t;
+    const double cpu = cpuSeconds();
     t.start();
     f();
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, cpuSeconds() - cpu};
 }
 
+// Each measure five times in turn; the medians and their ratio, in wall and processor time.
 void measure(const QSqlDatabase &db, const char *engine)
 {
     QStringList parts;
     for (const Kind &k : kKinds) parts << QStringLiteral("SELECT ProdId, Quantity FROM %1").arg(QString::fromLatin1(k.detail));
     const QString plain = QStringLiteral("SELECT ProdId, %1 FROM (%2) x GROUP BY ProdId")
                               .arg(Dialect::sum(db, QStringLiteral("Quantity")), parts.join(QStringLiteral(" UNION ALL ")));
-    int rows = 0;
-    const double scan = seconds([&] {
-        QSqlQuery q = runSql(db, plain);
-        while (q.next()) ++rows;
-    });
-    qsizetype figures = 0;
-    const double stock = seconds([&] { figures = stockAsOf(db, {}, true).size(); });
-    const double one = seconds([&] {
-        for (int i = 0; i < 100; ++i) StockOnHand(db, QStringLiteral("P%1").arg(i * 97, 5, 10, QLatin1Char('0')), QStringLiteral("仓库1"));
-    });
-    std::printf("%s: plain scan %.3f s (%d products), stock per product and warehouse %.3f s (%lld figures), "
-                "ratio %.2f; StockOnHand %.3f ms each\n",
-                engine, scan, rows, stock, (long long)figures, stock / scan, one * 10.0);
+    QList<double> scans, stocks, scanCpus, stockCpus, ones, oneCpus;
+    for (int run = 0; run < 5; ++run) {
+        int rows = 0;
+        const Timing scan = timed([&] {
+            QSqlQuery q = runSql(db, plain);
+            while (q.next()) ++rows;
+        });
+        qsizetype figures = 0;
+        const Timing stock = timed([&] { figures = stockAsOf(db, {}, true).size(); });
+        const Timing one = timed([&] {
+            for (int i = 0; i < 100; ++i)
+                StockOnHand(db, QStringLiteral("P%1").arg(i * 97, 5, 10, QLatin1Char('0')), QStringLiteral("仓库1"));
+        });
+        scans << scan.wall;
+        stocks << stock.wall;
+        scanCpus << scan.cpu;
+        stockCpus << stock.cpu;
+        ones << one.wall * 10.0;
+        oneCpus << one.cpu * 10.0;
+        std::printf("%s run %d: plain scan %.3f s (cpu %.3f s, %d products), stock per product and warehouse %.3f s "
+                    "(cpu %.3f s, %lld figures), ratio %.2f (cpu %.2f); StockOnHand %.3f ms each (cpu %.3f ms); "
+                    "load %s\n",
+                    engine, run + 1, scan.wall, scan.cpu, rows, stock.wall, stock.cpu, (long long)figures,
+                    stock.wall / scan.wall, stock.cpu / scan.cpu, one.wall * 10.0, one.cpu * 10.0,
+                    qPrintable(loadAverage()));
+    }
+    std::printf("%s medians: plain scan %.3f s (cpu %.3f s), stock %.3f s (cpu %.3f s), ratio %.2f (cpu %.2f); "
+                "StockOnHand %.3f ms (cpu %.3f ms)\n",
+                engine, median(scans), median(scanCpus), median(stocks), median(stockCpus),
+                median(stocks) / median(scans), median(stockCpus) / median(scanCpus), median(ones), median(oneCpus));
 }
 
 } // namespace
@@ -118,9 +144,11 @@ int main(int argc, char **argv)
     const int lines = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000000;
     try {
         QTemporaryDir dir;
-        {
+        if (!qEnvironmentVariableIsSet("STOCKBENCH_ONLY_PG")) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-            db.setDatabaseName(dir.filePath(QStringLiteral("bench.db")));
+            // STOCKBENCH_DB keeps the generated book at that path for a closer look.
+            db.setDatabaseName(qEnvironmentVariableIsSet("STOCKBENCH_DB") ? qEnvironmentVariable("STOCKBENCH_DB")
+                                                                           : dir.filePath(QStringLiteral("bench.db")));
             if (!db.open()) throw DbError(db.lastError().text());
             registerSqliteFunctions(db);
             {

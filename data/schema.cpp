@@ -106,6 +106,18 @@ void addStockIndexes(QList<Table> &all)
         {S("Adjunct_D"), {S("ProdId"), S("SaleId"), S("Quantity")}},
         {S("QualCh_D"), {S("ProdId"), S("SaleId"), S("ChTag"), S("Quantity")}},
         {S("StoreInit"), {S("ProdId"), S("WareName"), S("Quantity")}},
+        // Every product at once: each bill's lines read from its bill key onwards.
+        {S("StockDetail"), {S("StocId"), S("ProdId"), S("Quantity")}},
+        {S("SaleDetail"), {S("SaleId"), S("ProdId"), S("Quantity")}},
+        {S("StoreChangeDetail"), {S("ChanId"), S("ProdId"), S("Quantity")}},
+        {S("OrtherStockInDetail"), {S("OrthId"), S("ProdId"), S("Quantity")}},
+        {S("StoreCheckDetail"), {S("ChecId"), S("ProdId"), S("Quantity")}},
+        {S("TakeOutDetail"), {S("TakeId"), S("ProdId"), S("Quantity")}},
+        {S("StockInDetail"), {S("StockInId"), S("ProdId"), S("Quantity")}},
+        {S("AssemblageDetail"), {S("AsseId"), S("ProdId"), S("Quantity")}},
+        {S("DisassemblyDetail"), {S("DisaId"), S("ProdId"), S("Quantity")}},
+        {S("Adjunct_D"), {S("SaleId"), S("ProdId"), S("Quantity")}},
+        {S("QualCh_D"), {S("SaleId"), S("ProdId"), S("ChTag"), S("Quantity")}},
     };
     for (const auto &[table, cols] : extra)
         for (Table &t : all)
@@ -328,6 +340,13 @@ QList<Table> buildAccountSet()
                  {},
                  {},
                  {{S("barcode")}}};
+    // The figures each closing run started from (StockMonthPrice and PricStoc before it), one row per product
+    // under the closed month, plus one row without product marking the month as recorded; reopening restores them.
+    all << Table{S("StockMonthOpen"),
+                 {dt(S("mDate")), txt(S("barcode"), 20), qty(S("Qty")), money(S("Price")), money(S("PricStoc"))},
+                 {},
+                 {},
+                 {{S("mDate"), S("barcode")}}};
 
     // Control.
     all << Table{S("BillId"),
@@ -513,11 +532,19 @@ void stepInitial(const QSqlDatabase &db)
     insertPromotionRow(db, true);
 }
 
-// Step 2: the covering indexes of the stock rule on every table that lacks them.
+// Step 2 (and 4, for the lines' bill-first ones added later): the covering indexes of the stock rule on every
+// table that lacks them.
 void stepStockIndexes(const QSqlDatabase &db)
 {
     for (const Table &t : accountSetTables())
         if (tableExists(db, t.name)) ensureIndexes(db, t);
+}
+
+// Step 3: the record of the figures each month's closing started from.
+void stepMonthOpenings(const QSqlDatabase &db)
+{
+    const Table *t = findTable(QStringLiteral("StockMonthOpen"));
+    if (!tableExists(db, t->name)) runScript(db, createStatements(backendOf(db), *t));
 }
 
 } // namespace
@@ -718,7 +745,7 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
 
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial, stepStockIndexes};
+    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings, stepStockIndexes};
     return list;
 }
 

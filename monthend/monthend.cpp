@@ -124,6 +124,43 @@ void writeChunked(const QSqlDatabase &db, const QList<Figure> &figures, const QS
     }
 }
 
+// Keeps the figures this month's run starts from, so that reopening the month can put them back; a record
+// of the same or a later month (from before a reopening) is replaced.
+void recordOpening(const QSqlDatabase &db, const QDate &month)
+{
+    const QVariant d = Dialect::date(month);
+    runSql(db, QStringLiteral("DELETE FROM StockMonthOpen WHERE mDate >= ?"), {d});
+    runSql(db, QStringLiteral("INSERT INTO StockMonthOpen (mDate, barcode, Qty, Price, PricStoc) "
+                              "VALUES (?, NULL, NULL, NULL, NULL)"),
+           {d});
+    runSql(db, QStringLiteral("INSERT INTO StockMonthOpen (mDate, barcode, Qty, Price, PricStoc) "
+                              "SELECT ?, p.ProdId, s.Qty, s.Price, p.PricStoc FROM Products p LEFT JOIN "
+                              "(SELECT barcode, MAX(Qty) AS Qty, MAX(Price) AS Price FROM StockMonthPrice "
+                              "GROUP BY barcode) s ON s.barcode = p.ProdId"),
+           {d});
+}
+
+// Puts back the figures the run of `month` started from: the products' StockMonthPrice rows and purchase
+// prices. False when that run left no record (closed before the record was kept): nothing changes then.
+bool restoreOpening(const QSqlDatabase &db, const QDate &month)
+{
+    const QVariant d = Dialect::date(month);
+    if (!scalarSql(db, QStringLiteral("SELECT 1 FROM StockMonthOpen WHERE mDate = ? AND barcode IS NULL"), {d})
+             .isValid())
+        return false;
+    // Products made after that run had no figures then.
+    runSql(db, QStringLiteral("DELETE FROM StockMonthPrice WHERE barcode IN (SELECT ProdId FROM Products)"));
+    runSql(db, QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) SELECT o.barcode, o.Qty, o.Price "
+                              "FROM StockMonthOpen o WHERE o.mDate = ? AND (o.Qty IS NOT NULL OR o.Price IS NOT NULL) "
+                              "AND o.barcode IN (SELECT ProdId FROM Products)"),
+           {d});
+    runSql(db, QStringLiteral("UPDATE Products SET PricStoc = (SELECT o.PricStoc FROM StockMonthOpen o "
+                              "WHERE o.mDate = ? AND o.barcode = Products.ProdId) "
+                              "WHERE ProdId IN (SELECT barcode FROM StockMonthOpen WHERE mDate = ?)"),
+           {d, d});
+    return true;
+}
+
 } // namespace
 
 QDate Books::nextMonth() const
@@ -247,6 +284,7 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
     }
 
     try {
+        recordOpening(db, d1);
         // Closing figures: one row per product, replacing whatever the product had.
         runSql(db, QStringLiteral("DELETE FROM StockMonthPrice WHERE barcode IN (SELECT ProdId FROM Products)"));
         writeChunked(db, figures, QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) VALUES "),
@@ -255,12 +293,13 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
                          p << f.prodId << f.closingQty.toString() << f.average.toString();
                      },
                      progress, total);
-        // The month's sales lines cost the product's average. The lines are reached through their bills (lines of
-        // one bill lie together); reached through the product index, the updates would touch pages at random.
+        // The month's sales lines cost the product's average (every product has exactly one row by now). The lines
+        // are reached through their bills (lines of one bill lie together); reached through the product index, the
+        // updates would touch pages at random. A join, not a sub-select per line.
         runSql(db,
-               QStringLiteral("UPDATE SaleDetail SET CostPric = (SELECT s.Price FROM StockMonthPrice s "
-                              "WHERE s.barcode = SaleDetail.ProdId) "
-                              "WHERE SaleId IN (SELECT SaleId FROM SaleMaster WHERE ConfDate >= ? AND ConfDate < ?) "
+               QStringLiteral("UPDATE SaleDetail SET CostPric = s.Price FROM StockMonthPrice s, SaleMaster m "
+                              "WHERE s.barcode = SaleDetail.ProdId AND m.SaleId = SaleDetail.SaleId "
+                              "AND m.ConfDate >= ? AND m.ConfDate < ? "
                               "AND EXISTS (SELECT 1 FROM Products p WHERE p.ProdId = SaleDetail.ProdId)"),
                {Dialect::date(d1), Dialect::date(d2)});
         // Purchase price to two decimals, where the month gave an average of its own.
@@ -341,8 +380,12 @@ ReopenResult reopen(const QSqlDatabase &db, const QString &year, const QString &
     const QDate from = monthOf(year, month);
     if (!from.isValid()) return ReopenResult::BadDate;
     Transaction tx(db);
+    // The earliest month reopened: the next run starts from the figures its own run started from.
+    const QDateTime first = dateTimeOf(
+        scalarSql(db, QStringLiteral("SELECT MIN(mDate) FROM MonthTotal WHERE mDate >= ?"), {Dialect::date(from)}));
     QSqlQuery q = runSql(db, QStringLiteral("DELETE FROM MonthTotal WHERE mDate >= ?"), {Dialect::date(from)});
     if (deleted) *deleted = q.numRowsAffected();
+    if (first.isValid()) restoreOpening(db, first.date());
     tx.commit();
     return ReopenResult::Reopened;
 }

@@ -105,7 +105,8 @@ enum class AdjustResult { Adjusted, Empty, NotNumber, OutOfRange };
 AdjustResult adjust(const QSqlDatabase &db, const QString &prodId, const QString &priceText, const QString &qtyText);
 
 enum class ReopenResult { Reopened, BadDate };
-// Deletes the closing records of the month year-month and every later one.
+// Deletes the closing records of the month year-month and every later one, and puts back the closing figures
+// and purchase prices that the earliest of those months started from, so that closing again counts nothing twice.
 ReopenResult reopen(const QSqlDatabase &db, const QString &year, const QString &month, int *deleted = nullptr);
 
 }

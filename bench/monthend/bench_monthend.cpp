@@ -2,6 +2,7 @@
 // the month), compared with the plain aggregate scan of the month's lines plus the stock scan.
 // usage: bench_monthend [products=10000] [lines=1000000]
 #include "clock.h"
+#include "../benchstats.h"
 #include "db.h"
 #include "embeddedserver.h"
 #include "monthend.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr int kLinesPerBill = 10;
 
 double seconds(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
-
-// Processor time of this process (user + system): the machine may be shared, so wall time alone misleads.
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 long peakKb()
 {
@@ -137,33 +130,52 @@ int main(int argc, char **argv)
         std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
 
         const QDate d1(2026, 3, 1), d2(2026, 4, 1);
-        t.restart();
-        double cpu = cpuSeconds();
-        QSqlQuery scan = runSql(db,
-                                QStringLiteral("SELECT d.ProdId, msum(d.Quantity), msum(mmul(d.UnitPric, d.Quantity)) "
-                                               "FROM StockDetail d JOIN StockMaster m ON m.StocId = d.StocId "
-                                               "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId"),
-                                {Dialect::date(d1), Dialect::date(d2)});
-        int rows = 0;
-        while (scan.next()) ++rows;
-        const double monthScan = seconds(t), monthScanCpu = cpuSeconds() - cpu;
-        t.restart();
-        cpu = cpuSeconds();
-        const int stockRows = int(stockAsOf(db, d2.startOfDay(), false).size());
-        const double stockScan = seconds(t), stockScanCpu = cpuSeconds() - cpu;
-        std::printf("month purchase scan %.2f s (cpu %.2f s, %d rows), stock scan %.2f s (cpu %.2f s, %d rows)\n",
-                    monthScan, monthScanCpu, rows, stockScan, stockScanCpu, stockRows);
-
         Clock::setNow(QDateTime(QDate(2026, 4, 5), QTime(9, 0)));
         if (qEnvironmentVariableIsSet("BENCH_TRACE")) traceSlowStatements(db);
-        t.restart();
-        cpu = cpuSeconds();
-        const MonthEnd::RunResult r = MonthEnd::closeMonth(db, d1);
-        const double run = seconds(t), runCpu = cpuSeconds() - cpu;
-        std::printf("closing run %.2f s (cpu %.2f s): %s (%d products); %.2f× the scans (cpu %.2f×); peak RSS %ld MB\n",
-                    run, runCpu, qUtf8Printable(r.message), r.products, run / (monthScan + stockScan),
-                    runCpu / (monthScanCpu + stockScanCpu), peakKb() / 1024);
-        return r.status == MonthEnd::RunResult::Status::Closed ? 0 : 1;
+        // Three rounds of scans and closing run; between rounds the month is reopened, which puts back the
+        // figures the run started from, so every round closes the same month from the same figures.
+        QList<double> scans, scanCpus, runs, runCpus;
+        bool closed = true;
+        for (int round = 1; round <= 3; ++round) {
+            t.restart();
+            double cpu = cpuSeconds();
+            QSqlQuery scan = runSql(db,
+                                    QStringLiteral("SELECT d.ProdId, msum(d.Quantity), msum(mmul(d.UnitPric, d.Quantity)) "
+                                                   "FROM StockDetail d JOIN StockMaster m ON m.StocId = d.StocId "
+                                                   "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId"),
+                                    {Dialect::date(d1), Dialect::date(d2)});
+            int rows = 0;
+            while (scan.next()) ++rows;
+            scan.finish();
+            const double monthScan = seconds(t), monthScanCpu = cpuSeconds() - cpu;
+            t.restart();
+            cpu = cpuSeconds();
+            const int stockRows = int(stockAsOf(db, d2.startOfDay(), false).size());
+            const double stockScan = seconds(t), stockScanCpu = cpuSeconds() - cpu;
+            std::printf("round %d: month purchase scan %.2f s (cpu %.2f s, %d rows), stock scan %.2f s (cpu %.2f s, "
+                        "%d rows)\n",
+                        round, monthScan, monthScanCpu, rows, stockScan, stockScanCpu, stockRows);
+
+            t.restart();
+            cpu = cpuSeconds();
+            const MonthEnd::RunResult r = MonthEnd::closeMonth(db, d1);
+            const double run = seconds(t), runCpu = cpuSeconds() - cpu;
+            std::printf("round %d: closing run %.2f s (cpu %.2f s): %s (%d products); %.2f× the scans (cpu %.2f×); "
+                        "load %s\n",
+                        round, run, runCpu, qUtf8Printable(r.message), r.products, run / (monthScan + stockScan),
+                        runCpu / (monthScanCpu + stockScanCpu), qUtf8Printable(loadAverage()));
+            closed = closed && r.status == MonthEnd::RunResult::Status::Closed;
+            scans << monthScan + stockScan;
+            scanCpus << monthScanCpu + stockScanCpu;
+            runs << run;
+            runCpus << runCpu;
+            if (round < 3) MonthEnd::reopen(db, QStringLiteral("2026"), QStringLiteral("03"));
+        }
+        std::printf("medians: scans %.2f s (cpu %.2f s), closing run %.2f s (cpu %.2f s), %.2f× (cpu %.2f×); "
+                    "peak RSS %ld MB\n",
+                    median(scans), median(scanCpus), median(runs), median(runCpus), median(runs) / median(scans),
+                    median(runCpus) / median(scanCpus), peakKb() / 1024);
+        return closed ? 0 : 1;
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(e.message()));
         return 1;

@@ -2,17 +2,22 @@
 #include "dataprocedures.h"
 #include "db.h"
 #include "tdm.h"
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <memory>
 
 namespace StockRule {
 
 namespace {
 
-// One branch of the movements: lines of a detail table joined to their master (or master rows alone for the
-// kit of an assembly or disassembly). Every text here is fixed in code; %T and %F are the flag literals.
+// One branch of the movements: lines of a detail table d joined to their master m (or master rows alone for
+// the kit of an assembly or disassembly). Every text here is fixed in code; %T is the true literal.
 struct Branch {
-    const char *from;      // FROM clause with aliases m (master) and d (detail)
+    const char *master;    // "Table m"
+    const char *detail;    // "Table d", nullptr when the master row itself moves stock
+    const char *join;      // condition joining d to m
     const char *prod;      // product column
     const char *ware;      // warehouse column
     const char *qty;       // signed quantity
@@ -21,40 +26,40 @@ struct Branch {
 
 const Branch kBranches[] = {
     // Purchase +, purchase return −.
-    {"StockDetail d JOIN StockMaster m ON m.StocId = d.StocId", "d.ProdId", "m.WareName",
+    {"StockMaster m", "StockDetail d", "d.StocId = m.StocId", "d.ProdId", "m.WareName",
      "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
     // Sale (cash sales included) −, sales return +.
-    {"SaleDetail d JOIN SaleMaster m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
+    {"SaleMaster m", "SaleDetail d", "d.SaleId = m.SaleId", "d.ProdId", "m.WareName",
      "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
     // Transfer: out of the issuing warehouse, into the receiving one.
-    {"StoreChangeDetail d JOIN StoreChangeMaster m ON m.ChanId = d.ChanId", "d.ProdId", "m.OutWareName",
+    {"StoreChangeMaster m", "StoreChangeDetail d", "d.ChanId = m.ChanId", "d.ProdId", "m.OutWareName",
      "-d.Quantity", ""},
-    {"StoreChangeDetail d JOIN StoreChangeMaster m ON m.ChanId = d.ChanId", "d.ProdId", "m.InWareName",
+    {"StoreChangeMaster m", "StoreChangeDetail d", "d.ChanId = m.ChanId", "d.ProdId", "m.InWareName",
      "d.Quantity", ""},
     // Other stock-in + (IOTag false), other stock-out − (IOTag true).
-    {"OrtherStockInDetail d JOIN OrtherStockInMaster m ON m.OrthId = d.OrthId", "d.ProdId", "m.WareName",
+    {"OrtherStockInMaster m", "OrtherStockInDetail d", "d.OrthId = m.OrthId", "d.ProdId", "m.WareName",
      "CASE WHEN m.IOTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
     // Stock check: the signed difference counted − book.
-    {"StoreCheckDetail d JOIN StoreCheckMaster m ON m.ChecId = d.ChecId", "d.ProdId", "m.WareName", "d.Quantity", ""},
+    {"StoreCheckMaster m", "StoreCheckDetail d", "d.ChecId = m.ChecId", "d.ProdId", "m.WareName", "d.Quantity", ""},
     // Material requisition −, material return +.
-    {"TakeOutDetail d JOIN TakeOutMaster m ON m.TakeId = d.TakeId", "d.ProdId", "m.WareName",
+    {"TakeOutMaster m", "TakeOutDetail d", "d.TakeId = m.TakeId", "d.ProdId", "m.WareName",
      "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
     // Product into warehouse +, its return −.
-    {"StockInDetail d JOIN StockInMaster m ON m.StockInId = d.StockInId", "d.ProdId", "m.WareName",
+    {"StockInMaster m", "StockInDetail d", "d.StockInId = m.StockInId", "d.ProdId", "m.WareName",
      "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
     // Assembly: the kit into InWareName, the components out of OutWareName.
-    {"AssemblageMaster m", "m.ProdId", "m.InWareName", "m.Quantity", ""},
-    {"AssemblageDetail d JOIN AssemblageMaster m ON m.AsseId = d.AsseId", "d.ProdId", "m.OutWareName",
+    {"AssemblageMaster m", nullptr, nullptr, "m.ProdId", "m.InWareName", "m.Quantity", ""},
+    {"AssemblageMaster m", "AssemblageDetail d", "d.AsseId = m.AsseId", "d.ProdId", "m.OutWareName",
      "-d.Quantity", ""},
     // Disassembly: the kit out of OutWareName, the components into InWareName.
-    {"DisassemblyMaster m", "m.ProdId", "m.OutWareName", "-m.Quantity", ""},
-    {"DisassemblyDetail d JOIN DisassemblyMaster m ON m.DisAId = d.DisaId", "d.ProdId", "m.InWareName",
+    {"DisassemblyMaster m", nullptr, nullptr, "m.ProdId", "m.OutWareName", "-m.Quantity", ""},
+    {"DisassemblyMaster m", "DisassemblyDetail d", "d.DisaId = m.DisAId", "d.ProdId", "m.InWareName",
      "d.Quantity", ""},
     // Parts sales −, their returns +.
-    {"Adjunct_D d JOIN Adjunct_M m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
+    {"Adjunct_M m", "Adjunct_D d", "d.SaleId = m.SaleId", "d.ProdId", "m.WareName",
      "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
     // Exchange: goods taken back ("2001") +, goods handed out ("2002") −; other marks move nothing.
-    {"QualCh_D d JOIN QualCh_M m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
+    {"QualCh_M m", "QualCh_D d", "d.SaleId = m.SaleId", "d.ProdId", "m.WareName",
      "CASE WHEN RTRIM(d.ChTag) = '2001' THEN d.Quantity ELSE -d.Quantity END",
      "RTRIM(d.ChTag) IN ('2001', '2002')"},
 };
@@ -91,8 +96,17 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
         if (!prodId.isEmpty()) { where << QString::fromLatin1(b.prod) + QStringLiteral(" = ?"); out.params << prodId; }
         if (!wareName.isEmpty()) { where << QString::fromLatin1(b.ware) + QStringLiteral(" = ?"); out.params << wareName; }
         if (before.isValid()) { where << QStringLiteral("m.ConfDate < ?"); out.params << before; }
+        // SQLite keeps the order of a CROSS JOIN: one product is read through the lines' product index, each line
+        // then finds its bill; everything is read bill by bill, each bill's lines through the lines' bill index,
+        // a tenth of the look-ups. PostgreSQL plans the join freely either way.
+        QString from = QString::fromLatin1(b.master);
+        if (b.detail) {
+            const QString m = from, d = QString::fromLatin1(b.detail);
+            from = prodId.isEmpty() ? m + QStringLiteral(" CROSS JOIN ") + d : d + QStringLiteral(" CROSS JOIN ") + m;
+            where.prepend(QString::fromLatin1(b.join));
+        }
         parts << QStringLiteral("SELECT %1, %2, %3, m.ConfDate FROM %4 WHERE %5")
-                     .arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty, QString::fromLatin1(b.from),
+                     .arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty, from,
                           where.join(QStringLiteral(" AND ")));
     }
     out.sql = parts.join(QStringLiteral("\nUNION ALL "));
@@ -222,14 +236,49 @@ QList<StockFigure> stockAsOf(const QSqlDatabase &db, const QDateTime &moment, bo
     return out;
 }
 
+namespace {
+
+// One product's stock statements (one warehouse, every warehouse), prepared once per connection and kept as a
+// child of its driver so that they go with it: a look-up per bill line is then neither parsed nor planned again.
+class OnHandStatements : public QObject {
+public:
+    explicit OnHandStatements(QObject *driver) : QObject(driver) {}
+    std::unique_ptr<QSqlQuery> statement[2];
+};
+
+} // namespace
+
 Quantity StockOnHand(const QSqlDatabase &db, const QString &prodId, const QString &wareName)
 {
     const QString prod = prodId.trimmed();
     // An empty product id is no product at all, not "every product".
     if (prod.isEmpty()) return Quantity();
-    const StockRule::Fragment mv = StockRule::movements(db, {prod, filterOf(wareName), {}});
-    return qtyOf(scalarSql(
-        db, QStringLiteral("SELECT %1 FROM (%2) mv").arg(Dialect::sum(db, QStringLiteral("Qty")), mv.sql), mv.params));
+    const QString ware = filterOf(wareName);
+    const StockRule::Fragment mv = StockRule::movements(db, {prod, ware, {}});
+    auto *cache = db.driver()->findChild<OnHandStatements *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!cache) cache = new OnHandStatements(db.driver());
+    std::unique_ptr<QSqlQuery> &q = cache->statement[ware.isEmpty() ? 0 : 1];
+    // A statement left from before the connection was closed fails once and is prepared again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!q || attempt > 0) {
+            q = std::make_unique<QSqlQuery>(db);
+            q->setForwardOnly(true);
+            q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+            if (!q->prepare(QStringLiteral("SELECT %1 FROM (%2) mv").arg(Dialect::sum(db, QStringLiteral("Qty")), mv.sql))) {
+                const QString error = q->lastError().text();
+                q.reset();
+                throw DbError(error);
+            }
+        }
+        for (int i = 0; i < mv.params.size(); ++i) q->bindValue(i, mv.params[i]);
+        if (q->exec()) {
+            const Quantity qty = q->next() ? qtyOf(q->value(0)) : Quantity();
+            q->finish();   // no read left open on the embedded store
+            return qty;
+        }
+        if (attempt > 0) throw DbError(q->lastError().text());
+    }
+    return Quantity();
 }
 
 Quantity StockOnHand(const QString &prodId, const QString &wareName)

@@ -2,6 +2,7 @@
 #include "clock.h"
 #include "monthend.h"
 #include "monthfixture.h"
+#include "schema.h"
 #include "testbackends.h"
 #include "tdm.h"
 #include <QRandomGenerator>
@@ -354,6 +355,71 @@ private Q_SLOTS:
                                                     + products[id].a1) * 10, q);
             QCOMPARE(cost(it.key().first, id).units(), it.value() ? qint64(avg * 10) : 11111);
         }
+    }
+
+    // Closing January and February, then reopening and closing again, gives the figures of the first runs:
+    // a run after reopening starts from what the month started from, not from its own closing.
+    void reopenedMonthsCloseAlike()
+    {
+        openBooks(QDate(2026, 1, 10));
+        product("A", "4.5");
+        product("B", "3.3333");   // nothing in January: its purchase price stands, February prices it
+        product("C", "8");
+        lastMonth("A", "10", "5.125");   // opening figures typed before the first closing
+        opening("A", "10");
+        const MonthFixture::Bill posted;
+        bill(true, "J1", at(1, 12), posted, {{"A", "30", "6.37"}, {"C", "12.5", "2.2222"}});
+        bill(true, "J2", at(1, 20), {.returned = true}, {{"A", "4", "9.99"}});
+        bill(false, "JS", at(1, 25), posted, {{"A", "7.5", "9"}, {"B", "1", "5"}, {"C", "2", "4"}});
+        bill(true, "F1", at(2, 3), posted, {{"A", "20", "7.1234"}, {"B", "6", "1.75"}});
+        bill(false, "FS", at(2, 14), posted, {{"A", "11", "9"}, {"B", "2", "5"}, {"C", "3", "4"}});
+
+        QCOMPARE(MonthEnd::closeMonth(cnn(), QDate(2026, 1, 1)).status, Status::Closed);
+        const QStringList january = snapshot();
+        QCOMPARE(figures("A"), QStringLiteral("28.5@6.059"));   // (10 × 5.125 + 30 × 6.37) / 40 = 6.05875
+        QCOMPARE(MonthEnd::closeMonth(cnn(), QDate(2026, 2, 1)).status, Status::Closed);
+        const QStringList february = snapshot();
+        QCOMPARE(figures("A"), QStringLiteral("37.5@6.498"));   // (28.5 × 6.059 + 20 × 7.1234) / 48.5
+        QCOMPARE(figures("B"), QStringLiteral("3@1.433"));      // (−1 × 3.333 + 6 × 1.75) / 5
+        QCOMPARE(price("B").format(2), QStringLiteral("1.43"));
+
+        QCOMPARE(MonthEnd::reopen(cnn(), "2026", "02"), MonthEnd::ReopenResult::Reopened);
+        QCOMPARE(figures("A"), QStringLiteral("28.5@6.059"));
+        QCOMPARE(MonthEnd::closeMonth(cnn(), QDate(2026, 2, 1)).status, Status::Closed);
+        QCOMPARE(snapshot(), february);
+
+        QCOMPARE(MonthEnd::reopen(cnn(), "2026", "1"), MonthEnd::ReopenResult::Reopened);
+        QCOMPARE(figures("A"), QStringLiteral("10@5.125"));
+        QCOMPARE(figures("C"), QString());
+        QCOMPARE(price("B").format(4), QStringLiteral("3.3333"));
+        QCOMPARE(MonthEnd::closeMonth(cnn(), QDate(2026, 1, 1)).status, Status::Closed);
+        QStringList now = snapshot();
+        // February's sales lines keep the cost of February's run until February is closed again.
+        QCOMPARE(now.filter(QStringLiteral("FS|")), february.filter(QStringLiteral("FS|")));
+        now.removeIf([](const QString &r) { return r.startsWith(QStringLiteral("FS|")); });
+        QStringList janWithout = january;
+        janWithout.removeIf([](const QString &r) { return r.startsWith(QStringLiteral("FS|")); });
+        QCOMPARE(now, janWithout);
+        QCOMPARE(MonthEnd::closeMonth(cnn(), QDate(2026, 2, 1)).status, Status::Closed);
+        QCOMPARE(snapshot(), february);
+    }
+
+    // Books from before the record of the months' starting figures: the upgrade adds it, and a month closed
+    // before then reopens as it always did, leaving the figures.
+    void upgradedBooksReopen()
+    {
+        runSql(cnn(), QStringLiteral("DROP TABLE StockMonthOpen"));
+        runSql(cnn(), QStringLiteral("UPDATE SchemaVersion SET Version = 2"));
+        seedMarch();
+        Schema::upgrade(cnn());
+        QCOMPARE(Schema::storedVersion(cnn()), Schema::currentVersion());
+        QCOMPARE(MonthEnd::reopen(cnn(), "2026", "02"), MonthEnd::ReopenResult::Reopened);
+        QCOMPARE(figures("P1"), QStringLiteral("10@5"));
+        closed(QDate(2026, 2, 1));
+        QCOMPARE(MonthEnd::closeMonth(cnn(), March).status, Status::Closed);
+        QCOMPARE(figures("P1"), QStringLiteral("38@5.75"));
+        QCOMPARE(MonthEnd::reopen(cnn(), "2026", "03"), MonthEnd::ReopenResult::Reopened);
+        QCOMPARE(figures("P1"), QStringLiteral("10@5"));
     }
 
     void reopenAndAdjust()

@@ -341,6 +341,15 @@ private slots:
         QVERIFY(StockList(S("*ALL"), S("*ALL"), S("A")).outputs.value(S("@@RetuQty")).isNull());
         QCOMPARE(StockOnHand(QString(), m_wares[0]), Quantity());
         QVERIFY_THROWS_EXCEPTION(DbError, StockList(S("*ALL"), S("*ALL"), S("X")));
+
+        // One product's statements are kept with the connection; closed and opened again, it still answers.
+        QCOMPARE(StockOnHand(S("P010"), m_wares[1]), Quantity::fromUnits(300));
+        QSqlDatabase db = cnn();
+        db.close();
+        QVERIFY(db.open());
+        if (backendOf(db) == Backend::SQLite) registerSqliteFunctions(db);
+        QCOMPARE(StockOnHand(S("P010"), m_wares[1]), Quantity::fromUnits(300));
+        QCOMPARE(StockOnHand(S("P010"), S("*ALL")), Quantity::fromUnits(2850));
     }
 };
 
