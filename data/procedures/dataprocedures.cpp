@@ -1,6 +1,8 @@
 #include "dataprocedures.h"
 #include "grossprofit.h"
 #include "ledger.h"
+#include "ledgerreports.h"
+#include "pricelookups.h"
 #include "receivables.h"
 #include "salesreports.h"
 #include "stock.h"
@@ -25,6 +27,12 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("TotSale_MLD"), GrossProfit::TotSale_MLD);
     Procedures::add(QStringLiteral("TotSale_MlB"), GrossProfit::TotSale_MlB);
     Procedures::add(QStringLiteral("Tot_SaleChart"), GrossProfit::Tot_SaleChart);
+    Procedures::add(QStringLiteral("WareStream"), LedgerReports::WareStream);
+    Procedures::add(QStringLiteral("CRAcc"), LedgerReports::CRAcc);
+    Procedures::add(QStringLiteral("CRAccDetail"), LedgerReports::CRAccDetail);
+    Procedures::add(QStringLiteral("TotaSuppDetail"), LedgerReports::TotaSuppDetail);
+    Procedures::add(QStringLiteral("TotaCustDetail"), LedgerReports::TotaCustDetail);
+    Procedures::add(QStringLiteral("FindPric"), PriceLookups::FindPric);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)
