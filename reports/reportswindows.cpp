@@ -1,5 +1,7 @@
 #include "reportswindows.h"
 #include "grossprofitwindows.h"
+#include "ledgerwindows.h"
+#include "pricewindows.h"
 #include "salesreportwindows.h"
 
 // Each report registers its factory here as it lands.
@@ -7,4 +9,6 @@ void registerReportWindows()
 {
     SalesReportWindows::registerWindows();
     GrossProfitWindows::registerWindows();
+    LedgerWindows::registerWindows();
+    PriceWindows::registerWindows();
 }

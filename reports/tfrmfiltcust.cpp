@@ -104,13 +104,25 @@ QString TFrmFiltCust::result() const
 
 QString TFrmFiltCust::nameForCode(Kind kind, const QString &code)
 {
+    return recordForCode(kind, code).second;
+}
+
+std::pair<QString, QString> TFrmFiltCust::recordForCode(Kind kind, const QString &code)
+{
     try {
         QSqlQuery q = runSql(dm().Cnn(), lookUpOf(kind).nameSql, {code.trimmed()});
-        if (q.next()) return q.value(1).toString().trimmed();
+        if (q.next()) return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
     } catch (const DbError &e) {
         qWarning("TFrmFiltCust: %s", qPrintable(e.message()));
     }
     return {};
+}
+
+std::pair<QString, QString> TFrmFiltCust::lookUpRecord(QWidget *parent, Kind kind)
+{
+    const LookUp &l = lookUpOf(kind);
+    const QString code = TFrmFind::lookUp(parent, l.captions, l.fields, l.sql);
+    return code.isEmpty() ? std::pair<QString, QString>() : recordForCode(kind, code);
 }
 
 void TFrmFiltCust::lookUp()

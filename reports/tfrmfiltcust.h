@@ -2,6 +2,7 @@
 // TFrmFiltCust ("查询"): the filter dialog of the reports. A name typed or looked up among customers,
 // suppliers, employees or products; the trimmed text is the result.
 #include "tfrm.h"
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,10 @@ public:
     void lookUp();
     // The name of the record whose shown code is code ("" when none).
     static QString nameForCode(Kind kind, const QString &code);
+    // Key and name of the record whose shown code is code (both "" when none).
+    static std::pair<QString, QString> recordForCode(Kind kind, const QString &code);
+    // The look-up window of the kind; key and name of the chosen record (both "" when none was chosen).
+    static std::pair<QString, QString> lookUpRecord(QWidget *parent, Kind kind);
 
 private:
     Kind m_kind = Kind::Customers;
