@@ -9,16 +9,6 @@ namespace StockRule {
 
 namespace {
 
-// What a movement's bill is, for the reports that list movements bill by bill.
-struct BillSide {
-    const char *kind;      // business name (OpenBillEditor's kind names), may test %T
-    const char *key;       // internal bill key
-    const char *number;    // bill number shown
-    const char *party;     // partner key, "NULL" when none
-    const char *side;      // 'C' customer, 'S' supplier, NULL
-    const char *price;     // unit cost of the line, NULL when the bill carries none (a cost price of 0 is not yet costed)
-};
-
 // One branch of the movements: lines of a detail table joined to their master (or master rows alone for the
 // kit of an assembly or disassembly). Every text here is fixed in code; %T and %F are the flag literals.
 struct Branch {
@@ -27,62 +17,96 @@ struct Branch {
     const char *ware;      // warehouse column
     const char *qty;       // signed quantity
     const char *extra;     // further condition, "" when none
-    BillSide bill;
 };
 
 const Branch kBranches[] = {
     // Purchase +, purchase return −.
     {"StockDetail d JOIN StockMaster m ON m.StocId = d.StocId", "d.ProdId", "m.WareName",
-     "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", "",
-     {.kind = "CASE WHEN m.RetuTag = %T THEN '采购退货' ELSE '采购入库' END", .key = "m.StocId", .number = "m.EditStocId", .party = "m.SuppId", .side = "'S'", .price = "d.UnitPric"}},
+     "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
     // Sale (cash sales included) −, sales return +.
     {"SaleDetail d JOIN SaleMaster m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
-     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", "",
-     {.kind = "CASE WHEN m.RetuTag = %T THEN '销售退货' WHEN m.CashTag = %T THEN '现款销售' ELSE '往来销售' END", .key = "m.SaleId", .number = "m.EditSaleId", .party = "m.CustId", .side = "'C'", .price = "NULLIF(d.CostPric, 0)"}},
+     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
     // Transfer: out of the issuing warehouse, into the receiving one.
     {"StoreChangeDetail d JOIN StoreChangeMaster m ON m.ChanId = d.ChanId", "d.ProdId", "m.OutWareName",
-     "-d.Quantity", "",
-     {.kind = "'仓库调拔'", .key = "m.ChanId", .number = "m.EditChanId", .party = "NULL", .side = "NULL", .price = "d.UnitPric"}},
+     "-d.Quantity", ""},
     {"StoreChangeDetail d JOIN StoreChangeMaster m ON m.ChanId = d.ChanId", "d.ProdId", "m.InWareName",
-     "d.Quantity", "",
-     {.kind = "'仓库调拔'", .key = "m.ChanId", .number = "m.EditChanId", .party = "NULL", .side = "NULL", .price = "d.UnitPric"}},
+     "d.Quantity", ""},
     // Other stock-in + (IOTag false), other stock-out − (IOTag true).
     {"OrtherStockInDetail d JOIN OrtherStockInMaster m ON m.OrthId = d.OrthId", "d.ProdId", "m.WareName",
-     "CASE WHEN m.IOTag = %T THEN -d.Quantity ELSE d.Quantity END", "",
-     {.kind = "CASE WHEN m.IOTag = %T THEN '其他出库' ELSE '其他入库' END", .key = "m.OrthId", .number = "m.EditOrthId", .party = "NULL", .side = "NULL", .price = "NULL"}},
+     "CASE WHEN m.IOTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
     // Stock check: the signed difference counted − book.
-    {"StoreCheckDetail d JOIN StoreCheckMaster m ON m.ChecId = d.ChecId", "d.ProdId", "m.WareName", "d.Quantity", "",
-     {.kind = "'库存盘点'", .key = "m.ChecId", .number = "m.EditChecId", .party = "NULL", .side = "NULL", .price = "d.UnitPric"}},
+    {"StoreCheckDetail d JOIN StoreCheckMaster m ON m.ChecId = d.ChecId", "d.ProdId", "m.WareName", "d.Quantity", ""},
     // Material requisition −, material return +.
     {"TakeOutDetail d JOIN TakeOutMaster m ON m.TakeId = d.TakeId", "d.ProdId", "m.WareName",
-     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", "",
-     {.kind = "CASE WHEN m.RetuTag = %T THEN '生产退料' ELSE '生产领料' END", .key = "m.TakeId", .number = "m.EditTakeId", .party = "NULL", .side = "NULL", .price = "COALESCE(NULLIF(d.CostPric, 0), d.UnitPric)"}},
+     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
     // Product into warehouse +, its return −.
     {"StockInDetail d JOIN StockInMaster m ON m.StockInId = d.StockInId", "d.ProdId", "m.WareName",
-     "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", "",
-     {.kind = "'产品进仓'", .key = "m.StockInId", .number = "m.EditStockInId", .party = "NULL", .side = "NULL", .price = "COALESCE(NULLIF(d.CostPric, 0), d.UnitPric)"}},
+     "CASE WHEN m.RetuTag = %T THEN -d.Quantity ELSE d.Quantity END", ""},
     // Assembly: the kit into InWareName, the components out of OutWareName.
-    {"AssemblageMaster m", "m.ProdId", "m.InWareName", "m.Quantity", "",
-     {.kind = "'产品组装'", .key = "m.AsseId", .number = "m.EditAsseId", .party = "NULL", .side = "NULL", .price = "NULL"}},
+    {"AssemblageMaster m", "m.ProdId", "m.InWareName", "m.Quantity", ""},
     {"AssemblageDetail d JOIN AssemblageMaster m ON m.AsseId = d.AsseId", "d.ProdId", "m.OutWareName",
-     "-d.Quantity", "",
-     {.kind = "'产品组装'", .key = "m.AsseId", .number = "m.EditAsseId", .party = "NULL", .side = "NULL", .price = "d.UnitPric"}},
+     "-d.Quantity", ""},
     // Disassembly: the kit out of OutWareName, the components into InWareName.
-    {"DisassemblyMaster m", "m.ProdId", "m.OutWareName", "-m.Quantity", "",
-     {.kind = "'产品拆卸'", .key = "m.DisAId", .number = "m.EditDisAId", .party = "NULL", .side = "NULL", .price = "NULL"}},
+    {"DisassemblyMaster m", "m.ProdId", "m.OutWareName", "-m.Quantity", ""},
     {"DisassemblyDetail d JOIN DisassemblyMaster m ON m.DisAId = d.DisaId", "d.ProdId", "m.InWareName",
-     "d.Quantity", "",
-     {.kind = "'产品拆卸'", .key = "m.DisAId", .number = "m.EditDisAId", .party = "NULL", .side = "NULL", .price = "NULL"}},
+     "d.Quantity", ""},
     // Parts sales −, their returns +.
     {"Adjunct_D d JOIN Adjunct_M m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
-     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", "",
-     {.kind = "CASE WHEN m.RetuTag = %T THEN '配件退货' ELSE '配件销售' END", .key = "m.SaleId", .number = "m.EditSaleId", .party = "m.CustId", .side = "'C'", .price = "NULLIF(d.CostPric, 0)"}},
+     "CASE WHEN m.RetuTag = %T THEN d.Quantity ELSE -d.Quantity END", ""},
     // Exchange: goods taken back ("2001") +, goods handed out ("2002") −; other marks move nothing.
     {"QualCh_D d JOIN QualCh_M m ON m.SaleId = d.SaleId", "d.ProdId", "m.WareName",
      "CASE WHEN RTRIM(d.ChTag) = '2001' THEN d.Quantity ELSE -d.Quantity END",
-     "RTRIM(d.ChTag) IN ('2001', '2002')",
-     {.kind = "'质量换货'", .key = "m.SaleId", .number = "m.EditSaleId", .party = "m.CustId", .side = "'C'", .price = "NULLIF(d.CostPric, 0)"}},
+     "RTRIM(d.ChTag) IN ('2001', '2002')"},
 };
+
+// What a movement's bill is, for the reports that list movements bill by bill, by the branch's master table.
+// %T is the true literal.
+struct BillSide {
+    const char *master;    // master table of the branches
+    const char *kind;      // business name (OpenBillEditor's kind names)
+    const char *key;       // internal bill key
+    const char *number;    // bill number shown
+    const char *party;     // partner key, NULL when none
+    const char *side;      // 'C' customer, 'S' supplier, NULL
+    const char *price;     // unit cost of a line, NULL when the bill carries none (a cost price of 0 is not costed yet)
+};
+
+const BillSide kBillSides[] = {
+    {"StockMaster", "CASE WHEN m.RetuTag = %T THEN '采购退货' ELSE '采购入库' END", "m.StocId", "m.EditStocId", "m.SuppId",
+     "'S'", "d.UnitPric"},
+    {"SaleMaster", "CASE WHEN m.RetuTag = %T THEN '销售退货' WHEN m.CashTag = %T THEN '现款销售' ELSE '往来销售' END",
+     "m.SaleId", "m.EditSaleId", "m.CustId", "'C'", "NULLIF(d.CostPric, 0)"},
+    {"StoreChangeMaster", "'仓库调拔'", "m.ChanId", "m.EditChanId", "NULL", "NULL", "d.UnitPric"},
+    {"OrtherStockInMaster", "CASE WHEN m.IOTag = %T THEN '其他出库' ELSE '其他入库' END", "m.OrthId", "m.EditOrthId", "NULL",
+     "NULL", "NULL"},
+    {"StoreCheckMaster", "'库存盘点'", "m.ChecId", "m.EditChecId", "NULL", "NULL", "d.UnitPric"},
+    {"TakeOutMaster", "CASE WHEN m.RetuTag = %T THEN '生产退料' ELSE '生产领料' END", "m.TakeId", "m.EditTakeId", "NULL",
+     "NULL", "COALESCE(NULLIF(d.CostPric, 0), d.UnitPric)"},
+    {"StockInMaster", "'产品进仓'", "m.StockInId", "m.EditStockInId", "NULL", "NULL",
+     "COALESCE(NULLIF(d.CostPric, 0), d.UnitPric)"},
+    {"AssemblageMaster", "'产品组装'", "m.AsseId", "m.EditAsseId", "NULL", "NULL", "d.UnitPric"},
+    {"DisassemblyMaster", "'产品拆卸'", "m.DisAId", "m.EditDisAId", "NULL", "NULL", "NULL"},
+    {"Adjunct_M", "CASE WHEN m.RetuTag = %T THEN '配件退货' ELSE '配件销售' END", "m.SaleId", "m.EditSaleId", "m.CustId",
+     "'C'", "NULLIF(d.CostPric, 0)"},
+    {"QualCh_M", "'质量换货'", "m.SaleId", "m.EditSaleId", "m.CustId", "'C'", "NULLIF(d.CostPric, 0)"},
+};
+
+// ", kind AS YwName, ... AS Pric" of a branch; the kit of an assembly or disassembly (its master row) has no
+// price of its own.
+QString billColumns(const Branch &b, const QString &t)
+{
+    const QString from = QString::fromLatin1(b.from);
+    for (const BillSide &s : kBillSides) {
+        if (!from.contains(QString::fromLatin1(s.master) + QStringLiteral(" m"))) continue;
+        QString kind = QString::fromUtf8(s.kind);
+        kind.replace(QLatin1String("%T"), t);
+        const bool kit = qstrncmp(b.prod, "m.", 2) == 0;
+        return QStringLiteral(", %1, %2, %3, %4, %5, %6")
+            .arg(kind, QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party),
+                 QString::fromLatin1(s.side), kit ? QStringLiteral("NULL") : QString::fromLatin1(s.price));
+    }
+    throw DbError(QStringLiteral("no bill for the movements of ") + from);
+}
 
 } // namespace
 
@@ -98,8 +122,9 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
     Fragment out;
     QStringList parts;
 
-    // Opening stock always counts, whatever the moment; it lies before any period that bounds the start.
-    if (!since.isValid()) {
+    // Opening stock always counts, whatever the moment; it lies before any period that bounds the start. Its
+    // branch always stands first: it names the columns.
+    {
         QString sql = QStringLiteral("SELECT ProdId, WareName, Quantity AS Qty, ConfDate AS MoveDate");
         if (filter.bills)
             sql += QStringLiteral(", '%1' AS YwName, NULL AS BillId, NULL AS BillNo, NULL AS RelaId, NULL AS RelaSide, "
@@ -107,6 +132,7 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
                        .arg(OpeningKind);
         sql += QStringLiteral(" FROM StoreInit");
         QStringList where;
+        if (since.isValid()) where << QStringLiteral("1 = 0");
         if (!prodId.isEmpty()) { where << QStringLiteral("ProdId = ?"); out.params << prodId; }
         if (!wareName.isEmpty()) { where << QStringLiteral("WareName = ?"); out.params << wareName; }
         if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -123,17 +149,9 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
         if (!wareName.isEmpty()) { where << QString::fromLatin1(b.ware) + QStringLiteral(" = ?"); out.params << wareName; }
         if (before.isValid()) { where << QStringLiteral("m.ConfDate < ?"); out.params << before; }
         if (since.isValid()) { where << QStringLiteral("m.ConfDate >= ?"); out.params << since; }
-        QString columns = QStringLiteral("%1 AS ProdId, %2 AS WareName, %3 AS Qty, m.ConfDate AS MoveDate").arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty);
-        if (filter.bills) {
-            QString kind = QString::fromUtf8(b.bill.kind);
-            kind.replace(QLatin1String("%T"), t);
-            columns += QStringLiteral(", %1 AS YwName, %2 AS BillId, %3 AS BillNo, %4 AS RelaId, %5 AS RelaSide, %6 AS Pric")
-                           .arg(kind, QString::fromLatin1(b.bill.key), QString::fromLatin1(b.bill.number),
-                                QString::fromLatin1(b.bill.party), QString::fromLatin1(b.bill.side),
-                                QString::fromLatin1(b.bill.price));
-        }
-        parts << QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                     .arg(columns, QString::fromLatin1(b.from), where.join(QStringLiteral(" AND ")));
+        parts << QStringLiteral("SELECT %1, %2, %3, m.ConfDate%6 FROM %4 WHERE %5")
+                     .arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty, QString::fromLatin1(b.from),
+                          where.join(QStringLiteral(" AND ")), filter.bills ? billColumns(b, t) : QString());
     }
     out.sql = parts.join(QStringLiteral("\nUNION ALL "));
     return out;

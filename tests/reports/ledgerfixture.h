@@ -2,6 +2,7 @@
 // The report fixture with warehouses: every sale, purchase and parts sale in "一号库", opening stock in both
 // warehouses, cost prices on some sales lines, a second purchase at another price and tax, a transfer (and a
 // voided one), an other stock-out without a price and a stock check before the period.
+#include "procedures.h"
 #include "reportfixture.h"
 
 namespace LedgerFixture {
@@ -49,5 +50,24 @@ inline void seed()
            {at(QDate(2026, 2, 25)), at(QDate(2026, 2, 25)), Dialect::flag(true), Dialect::flag(false)});
     runSql(cnn(), "INSERT INTO StoreCheckDetail (ChecId, ProdId, EditProdId, Quantity, UnitPric) VALUES ('PD1', 'P002', 'P002', -1, 7.9)");
 }
+
+// A procedure over the fixture's period.
+inline ProcResult call(const char *name, Procedures::Params params)
+{
+    params.insert("@bDate", QDateTime(B, QTime()));
+    params.insert("@eDate", QDateTime(E, QTime()));
+    return Procedures::call(QString::fromLatin1(name), params);
+}
+
+// Columns are looked up by their exact names: both backends must spell them alike.
+inline QVariant cell(const ProcResult &r, int row, const char *column)
+{
+    const int c = r.columns.indexOf(QString::fromLatin1(column));
+    if (c < 0) qFatal("no column %s in %s", column, qPrintable(r.columns.join(u',')));
+    return r.rows[row][c];
+}
+
+inline Money money(const ProcResult &r, int row, const char *column) { return moneyOf(cell(r, row, column)); }
+inline QString text(const ProcResult &r, int row, const char *column) { return cell(r, row, column).toString().trimmed(); }
 
 } // namespace LedgerFixture

@@ -2,7 +2,6 @@
 // A small fixture for the reports: sales, a return, a draft, a voided bill and next month's bill, a parts sale,
 // purchases with a return and a draft, receipts (one unposted) and a payment to a supplier. Period: March 2026.
 #include "db.h"
-#include "procedures.h"
 #include "tdm.h"
 #include <QDateTime>
 
@@ -91,24 +90,5 @@ inline void seed()
     addPay("SK3", "C002", QDate(2026, 3, 25), true, true, "12.34");
     addPay("FK1", "S001", QDate(2026, 3, 22), false, true, "100");
 }
-
-// A procedure over the fixture's period.
-inline ProcResult call(const char *name, Procedures::Params params)
-{
-    params.insert("@bDate", QDateTime(B, QTime()));
-    params.insert("@eDate", QDateTime(E, QTime()));
-    return Procedures::call(QString::fromLatin1(name), params);
-}
-
-// Columns are looked up by their exact names: both backends must spell them alike.
-inline QVariant cell(const ProcResult &r, int row, const char *column)
-{
-    const int c = r.columns.indexOf(QString::fromLatin1(column));
-    if (c < 0) qFatal("no column %s in %s", column, qPrintable(r.columns.join(u',')));
-    return r.rows[row][c];
-}
-
-inline Money money(const ProcResult &r, int row, const char *column) { return moneyOf(cell(r, row, column)); }
-inline QString text(const ProcResult &r, int row, const char *column) { return cell(r, row, column).toString().trimmed(); }
 
 } // namespace ReportFixture

@@ -13,6 +13,24 @@ namespace {
 
 using namespace ReportFixture;
 
+ProcResult call(const char *name, Procedures::Params params)
+{
+    params.insert("@bDate", QDateTime(B, QTime()));
+    params.insert("@eDate", QDateTime(E, QTime()));
+    return Procedures::call(QString::fromLatin1(name), params);
+}
+
+// Columns are looked up by their exact names: both backends must spell them alike.
+QVariant cell(const ProcResult &r, int row, const char *column)
+{
+    const int c = r.columns.indexOf(QString::fromLatin1(column));
+    if (c < 0) qFatal("no column %s in %s", column, qPrintable(r.columns.join(u',')));
+    return r.rows[row][c];
+}
+
+Money money(const ProcResult &r, int row, const char *column) { return moneyOf(cell(r, row, column)); }
+QString text(const ProcResult &r, int row, const char *column) { return cell(r, row, column).toString().trimmed(); }
+
 } // namespace
 
 class TestReportProcs : public QObject {

@@ -7,7 +7,6 @@
 #include "reportfixture.h"
 #include "reportswindows.h"
 #include "reportwindow.h"
-#include "reportwindowchecks.h"
 #include "salesreportwindows.h"
 #include "scriptedprompter.h"
 #include "session.h"
@@ -30,7 +29,35 @@
 #include <QRadioButton>
 #endif
 
-using namespace ReportWindowChecks;
+namespace {
+
+template <class T = QWidget>
+T *topLevel(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName)
+            if (auto *t = qobject_cast<T *>(w)) return t;
+    return nullptr;
+}
+
+void select(ReportWindow *w, const char *field, const QString &value)
+{
+    for (int r = 0; r < w->grid()->rowCount(); ++r)
+        if (w->model()->value(w->grid()->sourceRow(r), QString::fromLatin1(field)).toString().trimmed() == value) {
+            w->grid()->view()->setCurrentIndex(w->grid()->view()->model()->index(r, 0));
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no row with %1 = %2").arg(QLatin1String(field), value)));
+}
+
+ReportWindow *open(const QString &id)
+{
+    auto *w = qobject_cast<ReportWindow *>(createWindow(id, {}));
+    if (w) new QAbstractItemModelTester(w->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, w);
+    return w;
+}
+
+} // namespace
 
 class TestReportWindows : public QObject {
     Q_OBJECT
@@ -47,13 +74,20 @@ private slots:
     {
         TESTDB_SETUP();
         p = ScriptedPrompter::install();
-        resetHandOver();
+        Session &s = session();
+        s.RepBeginDate = s.RepEndDate = QString();
+        s.RepRelaId = s.RepItemKey = s.RepSaleName = s.RepWareName = QStringLiteral("*ALL");
+        s.clearBillFlags();
         Clock::setNow(QDateTime(ReportFixture::E, QTime(10, 0)));
         ReportFixture::seed();
     }
     void cleanup()
     {
-        closeOpenedWindows();
+        // Windows opened by drill-down; one may own another, so each is deleted only while it still lives.
+        QList<QPointer<QWidget>> opened;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName().startsWith(u"TFrm")) opened << w;
+        for (const QPointer<QWidget> &w : opened) delete w.data();
         Clock::setNow({});
         TestDb::tearDown();
     }
