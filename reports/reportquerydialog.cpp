@@ -139,9 +139,18 @@ QString ReportQueryDialog::wareName() const
     return w.isEmpty() ? kAll : w;
 }
 
+namespace {
+// The look-up window of the kind; key and name of the chosen record (both "" when none was chosen).
+std::pair<QString, QString> lookUpRecord(QWidget *parent, TFrmFiltCust::Kind kind)
+{
+    const QString code = TFrmFiltCust::lookUpCode(parent, kind);
+    return code.isEmpty() ? std::pair<QString, QString>() : TFrmFiltCust::recordForCode(kind, code);
+}
+} // namespace
+
 void ReportQueryDialog::lookUpParty()
 {
-    const auto [key, name] = TFrmFiltCust::lookUpRecord(this, m_partyKind);
+    const auto [key, name] = lookUpRecord(this, m_partyKind);
     if (key.isEmpty()) return;
     m_filling = true;
     m_party->setText(name);
@@ -151,7 +160,7 @@ void ReportQueryDialog::lookUpParty()
 
 void ReportQueryDialog::lookUpProduct()
 {
-    const auto [key, name] = TFrmFiltCust::lookUpRecord(this, TFrmFiltCust::Kind::Products);
+    const auto [key, name] = lookUpRecord(this, TFrmFiltCust::Kind::Products);
     if (key.isEmpty()) return;
     m_filling = true;
     m_product->setText(name);

@@ -118,17 +118,15 @@ std::pair<QString, QString> TFrmFiltCust::recordForCode(Kind kind, const QString
     return {};
 }
 
-std::pair<QString, QString> TFrmFiltCust::lookUpRecord(QWidget *parent, Kind kind)
+QString TFrmFiltCust::lookUpCode(QWidget *parent, Kind kind)
 {
     const LookUp &l = lookUpOf(kind);
-    const QString code = TFrmFind::lookUp(parent, l.captions, l.fields, l.sql);
-    return code.isEmpty() ? std::pair<QString, QString>() : recordForCode(kind, code);
+    return TFrmFind::lookUp(parent, l.captions, l.fields, l.sql);
 }
 
 void TFrmFiltCust::lookUp()
 {
-    const LookUp &l = lookUpOf(m_kind);
-    const QString code = TFrmFind::lookUp(this, l.captions, l.fields, l.sql);
+    const QString code = lookUpCode(this, m_kind);
     if (code.isEmpty()) return;
     m_edit->setText(nameForCode(m_kind, code));
 }

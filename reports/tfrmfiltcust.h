@@ -31,10 +31,10 @@ public:
     void lookUp();
     // The name of the record whose shown code is code ("" when none).
     static QString nameForCode(Kind kind, const QString &code);
-    // Key and name of the record whose shown code is code (both "" when none).
+    // Key and name of the record whose shown code is code (both "" when none or on a database error).
     static std::pair<QString, QString> recordForCode(Kind kind, const QString &code);
-    // The look-up window of the kind; key and name of the chosen record (both "" when none was chosen).
-    static std::pair<QString, QString> lookUpRecord(QWidget *parent, Kind kind);
+    // The look-up window of the kind; the chosen code or "".
+    static QString lookUpCode(QWidget *parent, Kind kind);
 
 private:
     Kind m_kind = Kind::Customers;
