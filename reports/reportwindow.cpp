@@ -279,29 +279,37 @@ ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
     setPeriodDefault(PeriodDefault::ThisMonth);
 }
 
-void ReportWindow::setColumns(const QList<ReportColumn> &columns)
+void Reports::setGridColumns(DataGrid *grid, ReportModel *model, const QList<ReportColumn> &columns)
 {
-    m_model->setColumns(columns);
-    m_grid->clearFooters();
-    bool anySum = false;
+    model->setColumns(columns);
+    grid->clearFooters();
+    bool anySum = false, anyText = false;
     int first = -1;
     for (int i = 0; i < columns.size(); ++i) {
         const ReportColumn &c = columns[i];
-        m_grid->setColumnHidden(i, c.hidden);
+        grid->setColumnHidden(i, c.hidden);
         if (!c.hidden && first < 0) first = i;
         QString format = c.format;
         if (format.isEmpty()) {
             if (c.kind == ReportColumn::Kind::Money || c.kind == ReportColumn::Kind::Qty) format = QStringLiteral("0.00");
             else if (c.kind == ReportColumn::Kind::Rate) format = QStringLiteral("#%");
         }
-        if (!format.isEmpty()) m_grid->setColumnFormat(i, format);
+        if (!format.isEmpty()) grid->setColumnFormat(i, format);
         if (c.sum) {
-            m_grid->setFooterSum(i, Reports::SumFormat);
+            grid->setFooterSum(i, Reports::SumFormat);
             anySum = true;
+        } else if (!c.footer.isEmpty()) {
+            grid->setFooterText(i, c.footer);
+            anyText = true;
         }
     }
-    if (anySum && first >= 0 && !columns[first].sum) m_grid->setFooterText(first, Reports::TotalText);
-    m_grid->setFooterVisible(anySum);
+    if (anySum && !anyText && first >= 0 && !columns[first].sum) grid->setFooterText(first, Reports::TotalText);
+    grid->setFooterVisible(anySum || anyText);
+}
+
+void ReportWindow::setColumns(const QList<ReportColumn> &columns)
+{
+    Reports::setGridColumns(m_grid, m_model, columns);
 }
 
 void ReportWindow::setStatement(const QString &sql, std::function<QVariantList(const ReportParams &)> binder)

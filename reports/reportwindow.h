@@ -58,6 +58,7 @@ struct ReportColumn {
     bool sum = false;          // footer sum (format ",.00")
     bool hidden = false;
     QString format;            // cell format; "" = the kind's ("0.00" money and quantities, "#%" rates)
+    QString footer;            // static footer text in place of "-合计-" (e.g. "合计：")
 };
 
 namespace Reports {
@@ -69,6 +70,13 @@ std::pair<QDate, QDate> defaultPeriod(const QDate &today);
 // Whether a row's text equals a filter name the way the database compares names (case and trailing
 // blanks ignored).
 bool sameName(const QString &a, const QString &b);
+}
+
+class ReportModel;
+namespace Reports {
+// Gives the model its columns and the grid their formats, hidden columns and footers: sums, the columns' own
+// footer texts, else "-合计-" under the first visible column when any column sums.
+void setGridColumns(DataGrid *grid, ReportModel *model, const QList<ReportColumn> &columns);
 }
 
 // The rows of a report, read-only; values converted by column kind (money and quantities exact).

@@ -2,6 +2,8 @@
 #include "grossprofit.h"
 #include "ledger.h"
 #include "movementreports.h"
+#include "ledgerreports.h"
+#include "pricelookups.h"
 #include "receivables.h"
 #include "salesdetails.h"
 #include "salesreports.h"
@@ -30,6 +32,12 @@ void registerDataProcedures()
     Procedures::add(QStringLiteral("TotaStoc"), MovementReports::TotaStoc);
     Procedures::add(QStringLiteral("TotaOutDetail"), MovementReports::TotaOutDetail);
     Procedures::add(QStringLiteral("Stp_SaleTotal"), SalesDetails::Stp_SaleTotal);
+    Procedures::add(QStringLiteral("WareStream"), LedgerReports::WareStream);
+    Procedures::add(QStringLiteral("CRAcc"), LedgerReports::CRAcc);
+    Procedures::add(QStringLiteral("CRAccDetail"), LedgerReports::CRAccDetail);
+    Procedures::add(QStringLiteral("TotaSuppDetail"), LedgerReports::TotaSuppDetail);
+    Procedures::add(QStringLiteral("TotaCustDetail"), LedgerReports::TotaCustDetail);
+    Procedures::add(QStringLiteral("FindPric"), PriceLookups::FindPric);
 }
 
 QVariant procParam(const Procedures::Params &params, const QString &name)

@@ -111,6 +111,23 @@ ProcResult TotaPay(const QSqlDatabase &db, const Procedures::Params &params)
     return r;
 }
 
+QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, const QString &relaId)
+{
+    const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
+    const QString sql = QStringLiteral("SELECT RelaId, ConfDate, BillId, BillNo, YwName, Remark, Owed, Paid FROM (%1) mv "
+                                       "WHERE ConfDate >= ? ORDER BY ConfDate, BillNo")
+                            .arg(movements(db, side));
+    QVariantList binds = movementParams(period, party);
+    binds << Dialect::dateTime(period.begin);
+    QSqlQuery q = runSql(db, sql, binds);
+    QList<Entry> out;
+    while (q.next())
+        out << Entry{q.value(0).toString().trimmed(), q.value(1), q.value(2).toString().trimmed(),
+                     q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
+                     moneyOf(q.value(6)), moneyOf(q.value(7))};
+    return out;
+}
+
 namespace {
 
 ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Params &params, const QString &openingName)
@@ -124,24 +141,14 @@ ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Param
     } else {
         for (const Balance &b : balances(db, side, period, party)) balance += b.opening;
     }
-    const QString sql = QStringLiteral("SELECT YwName, ConfDate, BillId, Owed, Paid FROM (%1) mv WHERE ConfDate >= ? "
-                                       "ORDER BY ConfDate, BillNo")
-                            .arg(movements(db, side));
-    QVariantList binds = movementParams(period, party);
-    binds << Dialect::dateTime(period.begin);
-    QSqlQuery q = runSql(db, sql, binds);
     const bool customers = side == Side::Customers;
     ProcResult r;
     r.columns = customers ? QStringList{"YwName", "ConfDate", "BillId", "bqNsAmt", "bqYsAmt", "eYsAmt", "Cs"}
                           : QStringList{"ConfDate", "YwName", "BillId", "bqNfAmt", "bqYfAmt", "eYfAmt", "Cs"};
-    while (q.next()) {
-        const Money owed = moneyOf(q.value(3));
-        const Money paid = moneyOf(q.value(4));
-        balance = balance + owed - paid;
-        const QVariant kind = q.value(0).toString().trimmed();
-        const QVariant date = q.value(1);
-        r.rows << (customers ? QVariantList{kind, date}: QVariantList{date, kind})
-                      + QVariantList{q.value(2).toString().trimmed(), owed.toString(), paid.toString(), balance.toString(), 1};
+    for (const Entry &e : entries(db, side, period, party)) {
+        balance = balance + e.owed - e.paid;
+        r.rows << (customers ? QVariantList{e.kind, e.confDate} : QVariantList{e.confDate, e.kind})
+                      + QVariantList{e.billId, e.owed.toString(), e.paid.toString(), balance.toString(), 1};
     }
     return r;
 }

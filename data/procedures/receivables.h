@@ -23,6 +23,21 @@ struct Balance {
 // One row per partner (or the one partner; "*ALL" for all) with any bill or payment up to the period's end.
 QList<Balance> balances(const QSqlDatabase &db, Side side, const ReportSql::Period &period, const QString &relaId);
 
+// One bill or payment of a partner: what it adds to the balance (owed) or takes off (paid).
+struct Entry {
+    QString relaId;
+    QVariant confDate;
+    QString billId;
+    QString billNo;
+    QString kind;      // YwName, the bill kind name
+    QString remark;
+    Money owed;
+    Money paid;
+};
+
+// The entries of the period of one partner ("*ALL" for all), by date and number.
+QList<Entry> entries(const QSqlDatabase &db, Side side, const ReportSql::Period &period, const QString &relaId);
+
 // TotaPay1: the receivable (@Tag true) or payable (@Tag false) book.
 ProcResult TotaPay1(const QSqlDatabase &db, const Procedures::Params &params);
 // TotaPay: opening, change in the period, closing.

@@ -64,6 +64,55 @@ const Branch kBranches[] = {
      "RTRIM(d.ChTag) IN ('2001', '2002')"},
 };
 
+// What a movement's bill is, for the reports that list movements bill by bill, by the branch's master table.
+// %T is the true literal.
+struct BillSide {
+    const char *master;    // master table of the branches
+    const char *kind;      // business name (OpenBillEditor's kind names)
+    const char *key;       // internal bill key
+    const char *number;    // bill number shown
+    const char *party;     // partner key, NULL when none
+    const char *side;      // 'C' customer, 'S' supplier, NULL
+    const char *price;     // unit cost of a line, NULL when the bill carries none (a cost price of 0 is not costed yet)
+};
+
+const BillSide kBillSides[] = {
+    {"StockMaster", "CASE WHEN m.RetuTag = %T THEN '采购退货' ELSE '采购入库' END", "m.StocId", "m.EditStocId", "m.SuppId",
+     "'S'", "d.UnitPric"},
+    {"SaleMaster", "CASE WHEN m.RetuTag = %T THEN '销售退货' WHEN m.CashTag = %T THEN '现款销售' ELSE '往来销售' END",
+     "m.SaleId", "m.EditSaleId", "m.CustId", "'C'", "NULLIF(d.CostPric, 0)"},
+    {"StoreChangeMaster", "'仓库调拔'", "m.ChanId", "m.EditChanId", "NULL", "NULL", "d.UnitPric"},
+    {"OrtherStockInMaster", "CASE WHEN m.IOTag = %T THEN '其他出库' ELSE '其他入库' END", "m.OrthId", "m.EditOrthId", "NULL",
+     "NULL", "NULL"},
+    {"StoreCheckMaster", "'库存盘点'", "m.ChecId", "m.EditChecId", "NULL", "NULL", "d.UnitPric"},
+    {"TakeOutMaster", "CASE WHEN m.RetuTag = %T THEN '生产退料' ELSE '生产领料' END", "m.TakeId", "m.EditTakeId", "NULL",
+     "NULL", "COALESCE(NULLIF(d.CostPric, 0), d.UnitPric)"},
+    {"StockInMaster", "'产品进仓'", "m.StockInId", "m.EditStockInId", "NULL", "NULL",
+     "COALESCE(NULLIF(d.CostPric, 0), d.UnitPric)"},
+    {"AssemblageMaster", "'产品组装'", "m.AsseId", "m.EditAsseId", "NULL", "NULL", "d.UnitPric"},
+    {"DisassemblyMaster", "'产品拆卸'", "m.DisAId", "m.EditDisAId", "NULL", "NULL", "NULL"},
+    {"Adjunct_M", "CASE WHEN m.RetuTag = %T THEN '配件退货' ELSE '配件销售' END", "m.SaleId", "m.EditSaleId", "m.CustId",
+     "'C'", "NULLIF(d.CostPric, 0)"},
+    {"QualCh_M", "'质量换货'", "m.SaleId", "m.EditSaleId", "m.CustId", "'C'", "NULLIF(d.CostPric, 0)"},
+};
+
+// ", kind AS YwName, ... AS Pric" of a branch; the kit of an assembly or disassembly (its master row) has no
+// price of its own.
+QString billColumns(const Branch &b, const QString &t)
+{
+    const QString from = QString::fromLatin1(b.master);
+    for (const BillSide &s : kBillSides) {
+        if (!from.contains(QString::fromLatin1(s.master) + QStringLiteral(" m"))) continue;
+        QString kind = QString::fromUtf8(s.kind);
+        kind.replace(QLatin1String("%T"), t);
+        const bool kit = qstrncmp(b.prod, "m.", 2) == 0;
+        return QStringLiteral(", %1, %2, %3, %4, %5, %6")
+            .arg(kind, QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party),
+                 QString::fromLatin1(s.side), kit ? QStringLiteral("NULL") : QString::fromLatin1(s.price));
+    }
+    throw DbError(QStringLiteral("no bill for the movements of ") + from);
+}
+
 } // namespace
 
 Fragment movements(const QSqlDatabase &db, const Filter &filter)
@@ -73,14 +122,22 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
     const QString prodId = filter.prodId.trimmed();
     const QString wareName = filter.wareName.trimmed();
     const QVariant before = filter.before.isValid() ? Dialect::dateTime(filter.before) : QVariant();
+    const QVariant since = filter.since.isValid() ? Dialect::dateTime(filter.since) : QVariant();
 
     Fragment out;
     QStringList parts;
 
-    // Opening stock always counts, whatever the moment.
+    // Opening stock always counts, whatever the moment; it lies before any period that bounds the start. Its
+    // branch always stands first: it names the columns.
     {
-        QString sql = QStringLiteral("SELECT ProdId, WareName, Quantity AS Qty, ConfDate AS MoveDate FROM StoreInit");
+        QString sql = QStringLiteral("SELECT ProdId, WareName, Quantity AS Qty, ConfDate AS MoveDate");
+        if (filter.bills)
+            sql += QStringLiteral(", '%1' AS YwName, NULL AS BillId, NULL AS BillNo, NULL AS RelaId, NULL AS RelaSide, "
+                                  "UnitPric AS Pric")
+                       .arg(OpeningKind);
+        sql += QStringLiteral(" FROM StoreInit");
         QStringList where;
+        if (since.isValid()) where << QStringLiteral("1 = 0");
         if (!prodId.isEmpty()) { where << QStringLiteral("ProdId = ?"); out.params << prodId; }
         if (!wareName.isEmpty()) { where << QStringLiteral("WareName = ?"); out.params << wareName; }
         if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
@@ -105,9 +162,10 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
             from = prodId.isEmpty() ? m + QStringLiteral(" CROSS JOIN ") + d : d + QStringLiteral(" CROSS JOIN ") + m;
             where.prepend(QString::fromLatin1(b.join));
         }
-        parts << QStringLiteral("SELECT %1, %2, %3, m.ConfDate FROM %4 WHERE %5")
+        if (since.isValid()) { where << QStringLiteral("m.ConfDate >= ?"); out.params << since; }
+        parts << QStringLiteral("SELECT %1, %2, %3, m.ConfDate%6 FROM %4 WHERE %5")
                      .arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty, from,
-                          where.join(QStringLiteral(" AND ")));
+                          where.join(QStringLiteral(" AND ")), filter.bills ? billColumns(b, t) : QString());
     }
     out.sql = parts.join(QStringLiteral("\nUNION ALL "));
     return out;

@@ -17,7 +17,12 @@ struct Filter {
     QString prodId;      // "" = every product
     QString wareName;    // "" = every warehouse
     QDateTime before;    // invalid = no bound; else only bills posted (ConfDate) before it; opening stock always
+    QDateTime since;     // invalid = no bound; else only bills posted at or after it, and no opening stock
+    bool bills = false;  // add each movement's bill: YwName, BillId, BillNo, RelaId, RelaSide ('C'/'S'), Pric
 };
+
+// YwName of the opening-stock rows (their BillId is NULL).
+inline const QString OpeningKind = QStringLiteral("期初库存");
 
 struct Fragment {
     QString sql;          // SELECT ... UNION ALL SELECT ...
