@@ -125,8 +125,6 @@ void TestBillGuards::markedCustomerBoxOpensItsPopup()
     auto *cust = child<QComboBox>(e.get(), QStringLiteral("CustId"));
     e->grid()->view()->setFocus();
     QVERIFY(cust->property(BillEditor::MarkedProperty).toBool());
-    QVERIFY(cust->styleSheet().isEmpty());
-    QCOMPARE(cust->palette().color(QPalette::Base), QColor(Qt::yellow));
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(cust, Qt::LeftButton);
         QTRY_VERIFY(cust->view()->isVisible());
@@ -138,6 +136,8 @@ void TestBillGuards::markedCustomerBoxOpensItsPopup()
         QCOMPARE(m_prompter->lastText(), QStringLiteral("客户不能为空！"));
         QVERIFY(cust->property(BillEditor::MarkedProperty).toBool());
     }
+    QVERIFY(cust->styleSheet().isEmpty());
+    QCOMPARE(cust->palette().color(QPalette::Base), QColor(Qt::yellow));
     chooseCustomer(e.get(), QStringLiteral("C001"));
     QVERIFY(!cust->property(BillEditor::MarkedProperty).toBool());
     QVERIFY(cust->palette().color(QPalette::Base) != QColor(Qt::yellow));

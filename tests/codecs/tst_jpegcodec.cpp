@@ -5,7 +5,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
-#include <QtTest>
+#include <QTemporaryDir>
+#include <QTest>
 
 using Rows = QList<QStringList>;
 

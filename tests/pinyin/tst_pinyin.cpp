@@ -1,6 +1,6 @@
 #include "pinyin/pinyin.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <iconv.h>
 

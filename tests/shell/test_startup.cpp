@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -40,6 +42,23 @@ void fillIn(TLoginFrm *dlg, const QString &user, const QString &password)
 {
     dlg->userBox()->setCurrentIndex(dlg->userBox()->findText(user));
     dlg->passwordEdit()->setText(password);
+}
+
+// A window's _NET_WM_NAME read back from the X server, its bytes listed in hex to stay clear of xprop's locale.
+QString x11Title(WId window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("-f"),
+                                          QStringLiteral("_NET_WM_NAME"), QStringLiteral("8x"),
+                                          QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0) return QStringLiteral("(xprop failed)");
+    // _NET_WM_NAME(UTF8_STRING) = 0x5a, 0x6f, ...
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    QByteArray bytes;
+    static const QRegularExpression hex(QStringLiteral("0x([0-9a-fA-F]{1,2})"));
+    for (const auto &m : hex.globalMatch(out.mid(out.indexOf(u'='))))
+        bytes.append(char(m.captured(1).toInt(nullptr, 16)));
+    return QString::fromUtf8(bytes);
 }
 
 bool splashVisible()
@@ -156,6 +175,12 @@ private slots:
         QCOMPARE(subs.first()->windowTitle(), QStringLiteral("业务导航"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Zorvan进销存通用版"));
         // Titles stay exactly as given: no display name for the platform to append.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // What the window manager is given, as the X server holds it.
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QCOMPARE(x11Title(w->winId()), QStringLiteral("Zorvan进销存通用版"));
+        }
         QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
         // The program's own icon, Chinese formatting under any system locale, "*" in password fields.
         QVERIFY(!w->windowIcon().isNull());

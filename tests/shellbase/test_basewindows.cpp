@@ -19,7 +19,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(Prompter::Icon)
 Q_DECLARE_METATYPE(Prompter::Button)

@@ -5,6 +5,7 @@
 #include "commandtable.h"
 #include "datagrid.h"
 #include "ledgerfixture.h"
+#include "linemodel.h"
 #include "scriptedprompter.h"
 #include "stocklists.h"
 #include "testbackends.h"
@@ -74,6 +75,7 @@ private slots:
     void returnWritesNegativeTotalAndBalance();
     void postReversePostLeavesOneRow();
     void paymentBlocksVoidAndReversal();
+    void postedBillIsReadOnlyUntilReversed();
     void copyPurchaseBillIntoReturn();
     void listDeletesUnpostedBillWithItsRows();
     void detailButtonDisabledWithoutReport();
@@ -226,6 +228,29 @@ void TestStockBill::paymentBlocksVoidAndReversal()
     QCOMPARE(m_prompter->lastText(), BillLedger::VoidRefused);
     QVERIFY(!x->document().flag(QStringLiteral("CancTag")));
     QCOMPARE(x->state(), BillState::Open);
+}
+
+void TestStockBill::postedBillIsReadOnlyUntilReversed()
+{
+    // The framework's lock holds for the purchase bill as for the sales bill: cells, the bill itself, new lines.
+    auto doc = bill(Kind::Purchase, false, QStringLiteral("S01"),
+                    {{QStringLiteral("P004"), QStringLiteral("3"), QStringLiteral("7.25")}});
+    QCOMPARE(doc->post(), QString());
+    doc->save();
+    auto w = editor();
+    QVERIFY(w->OpenBill(doc->billId()));
+    BillLineModel *lines = w->linesModel();
+    const QModelIndex qty = lines->index(0, lines->columnOf(QStringLiteral("Quantity")));
+    QVERIFY(!(lines->flags(qty) & Qt::ItemIsEditable));
+    QVERIFY(!lines->setData(qty, QStringLiteral("6")));
+    w->document().setLineValue(0, QStringLiteral("Quantity"), QStringLiteral("6"));
+    QVERIFY(!w->grid()->appendLine());
+    QCOMPARE(qtyOf(w->document().lineValue(0, QStringLiteral("Quantity"))), q("3"));
+    QCOMPARE(w->document().lineCount(), 1);
+
+    QVERIFY(w->ReverseBill());
+    QVERIFY(lines->setData(qty, QStringLiteral("6")));
+    QCOMPARE(qtyOf(w->document().lineValue(0, QStringLiteral("Quantity"))), q("6"));
 }
 
 void TestStockBill::copyPurchaseBillIntoReturn()
