@@ -14,6 +14,7 @@
 #include "procedures.h"
 #include "procedures/stock.h"
 #include "salebill.h"
+#include "schema.h"
 #include "salelists.h"
 #include "session.h"
 #include "tdm.h"
