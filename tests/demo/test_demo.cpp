@@ -29,12 +29,13 @@ Demo::Options smallBooks(bool bulk = true)
 
 QSqlDatabase cnn() { return dm().Cnn(); }
 
-// Every row of every account-set table, in a fixed order, as text: equal digests, equal books.
-QByteArray digest()
+// Every row of every account-set table, in a fixed order, as text: equal digests, equal books. Users is left
+// out: each account set salts its administrator's password afresh.
+QMap<QString, QByteArray> digest()
 {
-    QCryptographicHash h(QCryptographicHash::Sha256);
+    QMap<QString, QByteArray> out;
     for (const Schema::Table &t : Schema::accountSetTables()) {
-        if (!Schema::tableExists(cnn(), t.name)) continue;
+        if (t.name == QLatin1String("Users") || !Schema::tableExists(cnn(), t.name)) continue;
         QStringList cols;
         for (const Schema::Column &c : t.columns) cols << c.name;
         QSqlQuery q = runSql(cnn(), QStringLiteral("SELECT %1 FROM %2").arg(cols.join(u','), t.name));
@@ -55,10 +56,18 @@ QByteArray digest()
             rows << v.join(u'|');
         }
         rows.sort();
-        h.addData(t.name.toUtf8());
-        h.addData(rows.join(u'\n').toUtf8());
+        out.insert(t.name, QCryptographicHash::hash(rows.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex());
     }
-    return h.result().toHex();
+    return out;
+}
+
+// Names of the tables whose rows differ.
+QStringList differing(const QMap<QString, QByteArray> &a, const QMap<QString, QByteArray> &b)
+{
+    QStringList out;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.value(it.key()) != it.value()) out << it.key();
+    return out;
 }
 
 void makeAccountSet(const QString &code)
@@ -89,19 +98,20 @@ private Q_SLOTS:
     void sameSeedSameBooksWhicheverPath()
     {
         Demo::generate(smallBooks());
-        const QByteArray first = digest();
+        const QMap<QString, QByteArray> first = digest();
         makeAccountSet(QStringLiteral("002"));
         Demo::generate(smallBooks());
-        QCOMPARE(digest(), first);
+        QCOMPARE(differing(digest(), first), QStringList());
         makeAccountSet(QStringLiteral("003"));
         const Demo::Summary saved = Demo::generate(smallBooks(false));
-        QCOMPARE(digest(), first);
+        QCOMPARE(differing(digest(), first), QStringList());
         QCOMPARE(saved.closedMonths, 2);
         makeAccountSet(QStringLiteral("004"));
         Demo::Options other = smallBooks();
         other.seed = 8;
         Demo::generate(other);
-        QVERIFY(digest() != first);
+        const QStringList changed = differing(digest(), first);
+        QVERIFY(changed.contains(QStringLiteral("SaleDetail")) && changed.contains(QStringLiteral("Products")));
     }
 
     void booksHoldTogether()
@@ -260,15 +270,15 @@ private Q_SLOTS:
         // Unsettled balance per party: what receipts and payments left unallocated (all of an advance) and
         // what sales returns owe the customer.
         QHash<QString, Money> balance;
+        QHash<QString, Money> allocated;   // by PayId
+        QSqlQuery al = runSql(cnn(), QStringLiteral("SELECT PayId, PayAmt FROM PayMentDetail WHERE COALESCE(RTRIM(PayId), '') <> ''"));
+        while (al.next()) allocated[al.value(0).toString().trimmed()] += moneyOf(al.value(1));
         QSqlQuery p = runSql(cnn(), QStringLiteral("SELECT m.PayId, m.ReLaId, m.Amount, m.PayType, m.ConfTag, m.CancTag FROM PayMent m "
                                                    "WHERE COALESCE(RTRIM(m.PayTag), '') <> ''"));
         while (p.next()) {
             if (!flagOf(p.value(4)) || flagOf(p.value(5))) continue;
             Money rest = moneyOf(p.value(2));
-            if (!p.value(3).toString().contains(u'预')) {
-                QSqlQuery a = runSql(cnn(), QStringLiteral("SELECT PayAmt FROM PayMentDetail WHERE PayId = ?"), {p.value(0)});
-                while (a.next()) rest -= moneyOf(a.value(0));
-            }
+            if (!p.value(3).toString().contains(u'预')) rest -= allocated.value(p.value(0).toString().trimmed());
             balance[p.value(1).toString().trimmed()] += rest;
         }
         for (const QString &returns : {QStringLiteral("SELECT m.CustId, d.Quantity, d.UnitPric FROM SaleMaster m "
@@ -279,10 +289,12 @@ private Q_SLOTS:
                                                       .arg(Dialect::flagLiteral(cnn(), true), Dialect::flagLiteral(cnn(), false)));
             while (r.next()) balance[r.value(0).toString().trimmed()] += moneyOf(r.value(2)) * qtyOf(r.value(1));
         }
-        QSqlQuery parties = runSql(cnn(), QStringLiteral("SELECT CustId FROM Customers UNION ALL SELECT SuppId FROM Suppliers"));
+        QSqlQuery pq = runSql(cnn(), QStringLiteral("SELECT CustId FROM Customers UNION ALL SELECT SuppId FROM Suppliers"));
+        QStringList parties;
+        while (pq.next()) parties << pq.value(0).toString().trimmed();
+        QCOMPARE(parties.size(), 12);
         int withBalance = 0;
-        while (parties.next()) {
-            const QString party = parties.value(0).toString().trimmed();
+        for (const QString &party : std::as_const(parties)) {
             const ProcResult r = Procedures::call(QStringLiteral("GetNotBal"), {{QStringLiteral("@RelaId"), party}});
             QCOMPARE(moneyOf(r.outputs.value(QStringLiteral("@NotBalAmt"))).toString(), balance.value(party).toString());
             if (!balance.value(party).isZero()) ++withBalance;
