@@ -602,6 +602,39 @@ private:
         ConsumeBillId(d.masterTable);
     }
 
+    // Ledger rows of a posted bill: its receivable or payable (an open bill of the party), settlements against
+    // open bills (a cash sale's receipt, a receipt's or payment's lines) and unsettled balances.
+    void track(const BillDocument &doc)
+    {
+        if (doc.state() != BillState::Posted) return;
+        auto settleBill = [&](const QString &party, const QString &billId, Money paid) {
+            QList<OpenBill> &bills = m_open[party];
+            for (OpenBill &b : bills)
+                if (b.billId == billId) b.paid += paid;
+            bills.removeIf([](const OpenBill &b) { return b.paid == b.total; });
+        };
+        for (const SideRows::Insert &i : doc.sideRows().inserts) {
+            const QString party = i.values.value(QStringLiteral("RelaId")).toString().trimmed();
+            if (i.table == QLatin1String("PayBalance")) {
+                m_balance[party] += Money::fromVariant(i.values.value(QStringLiteral("Amt")));
+            } else if (i.table == QLatin1String("PayMentDetail")) {
+                const QString billId = i.values.value(QStringLiteral("BillId")).toString().trimmed();
+                if (i.values.value(QStringLiteral("PayId")).toString().trimmed().isEmpty()) {
+                    const Money total = Money::fromVariant(i.values.value(QStringLiteral("TotAmt")));
+                    if (!total.isZero())
+                        m_open[party].append({billId, i.values.value(QStringLiteral("PayDate")), total, Money()});
+                } else {
+                    settleBill(party, billId, Money::fromVariant(i.values.value(QStringLiteral("PayAmt"))));
+                }
+            }
+        }
+        if (doc.descriptor().masterTable != QLatin1String("PayMent")) return;
+        const QString party = doc.text(PayBill::ReLaId).trimmed();
+        for (int i = 0; i < doc.lineCount(); ++i)
+            settleBill(party, doc.lineValue(i, PayBill::BillId).toString().trimmed(),
+                       Money::fromVariant(doc.lineValue(i, PayBill::PayAmt)));
+    }
+
     struct Posted {
         K kind;
         QString id;
@@ -651,6 +684,7 @@ private:
                     for (const Move &mv : std::as_const(moves)) stock(mv.product, mv.ware) += mv.units;
                     if (e.kind == K::Sale || e.kind == K::TakeOut) reversible << Posted{e.kind, doc->billId()};
                 }
+                track(*doc);
                 store(*doc);
                 ++m_summary.bills;
                 m_summary.lines += doc->lineCount();
@@ -682,6 +716,9 @@ private:
             if (!doc->load(p.id) || doc->state() != BillState::Posted) continue;
             if (!doc->reverse().isEmpty()) continue;
             doc->save();
+            // The credit sale's receivable row went with the reversal.
+            for (QList<OpenBill> &bills : m_open)
+                bills.removeIf([&](const OpenBill &b) { return b.billId == p.id; });
         }
     }
 
@@ -709,20 +746,29 @@ private:
                     doc->setValue(PayBill::PayType, type);
                     doc->setValue(PayBill::PayTag, PayBill::payTagFor(type, receipt));
                 }
-                r.loadParty(*doc, party);
+                // The party's open bills as the bill's lines, as loading the party puts them, from the
+                // ledger rows this run has written (reading them back for every party would dominate the run).
+                doc->setValue(PayBill::NoBaAmt, m_balance.value(party).toString());
                 Money amount;
                 if (advance) {
                     amount = Money(100 * (1 + pick(50)));
                 } else {
                     // Every open bill settled in full but the newest, which is paid in part half of the time.
-                    for (int i = 0; i < doc->lineCount(); ++i) {
-                        const Money open = r.open(*doc, i);
+                    QList<OpenBill> &bills = m_open[party];
+                    for (qsizetype b = 0; b < bills.size(); ++b) {
+                        const Money open = bills[b].total - bills[b].paid;
                         Money pay;
                         if (open > Money()) {
-                            if (i < doc->lineCount() - 1) pay = open;
+                            if (b < bills.size() - 1) pay = open;
                             else if (chance(50)) pay = Money::fromUnits(open.units() / 2 / 100 * 100);
                         }
-                        r.setAllocation(*doc, i, pay);
+                        const int i = doc->appendLine();
+                        doc->setLineValue(i, QStringLiteral("PayId"), doc->billId());
+                        doc->setLineValue(i, PayBill::BillId, bills[b].billId);
+                        doc->setLineValue(i, QStringLiteral("RelaId"), party);
+                        doc->setLineValue(i, PayBill::PayDate, bills[b].payDate);
+                        doc->setLineValue(i, PayBill::TotAmt, bills[b].total.toString());
+                        doc->setLineValue(i, PayBill::PayAmt, pay.toString());
                         amount += pay;
                     }
                     if (amount <= Money()) continue;
@@ -731,6 +777,7 @@ private:
                 r.updateTotals(*doc);
                 const QString refusal = doc->post();
                 if (!refusal.isEmpty()) throw DbError(QStringLiteral("demo: %1 not posted: %2").arg(doc->billId(), refusal));
+                track(*doc);
                 store(*doc);
                 ++m_summary.bills;
                 m_summary.lines += doc->lineCount();
@@ -775,6 +822,14 @@ private:
     QStringList m_suppliers;
     std::vector<qint64> m_stock;
     std::unique_ptr<BulkWriter> m_writer;
+    struct OpenBill {
+        QString billId;
+        QVariant payDate;
+        Money total;
+        Money paid;
+    };
+    QHash<QString, QList<OpenBill>> m_open;   // by party, oldest first
+    QHash<QString, Money> m_balance;          // unsettled balance (PayBalance) by party
     Summary m_summary;
 };
 
