@@ -308,8 +308,9 @@ void measureBooks(const Args &a, QList<Row> *rows)
         const double ledgerMs = medianMs(runs, [&] { scan(ledgerScan); });
         const double stockMs = medianMs(runs, [] { scan(stockScanSql(false)); });
         for (const QString &name : Procedures::names()) {
-            if (name.compare(QStringLiteral("Sp_GetBillID"), Qt::CaseInsensitive) == 0
-                || name.compare(QStringLiteral("GetStorQty"), Qt::CaseInsensitive) == 0)
+            // Bill numbers, stock (measured above) and one party's ledger look-ups are not reports.
+            if (name.startsWith(QStringLiteral("Sp_"), Qt::CaseInsensitive)
+                || name.startsWith(QStringLiteral("Get"), Qt::CaseInsensitive))
                 continue;
             const bool ledger = name.contains(QStringLiteral("Pay"), Qt::CaseInsensitive)
                                 || name.contains(QStringLiteral("Stream"), Qt::CaseInsensitive)
