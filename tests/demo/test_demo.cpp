@@ -9,6 +9,7 @@
 #include "tdm.h"
 #include "testbackends.h"
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -177,6 +178,35 @@ private Q_SLOTS:
             QVERIFY2(n.value(0).toString().contains(dateTimeOf(n.value(1)).toString(QStringLiteral("yyMMdd"))),
                      qPrintable(n.value(0).toString()));
     }
+
+#ifdef STOCKDESK_CLI
+    // The command makes the account set and its books; bad options are refused before anything is made.
+    void cliDemo()
+    {
+        const auto cli = [](const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral(STOCKDESK_CLI), args);
+            p.closeWriteChannel();
+            p.waitForFinished(300000);
+            return std::pair{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                             QString::fromUtf8(p.readAllStandardError())};
+        };
+        auto r = cli({"demo", "009", "小样", "--admin-password", "pw-9", "--products", "9"});
+        QCOMPARE(r.first, 1);
+        QVERIFY2(r.second.contains(QStringLiteral("--products must be 10")), qPrintable(r.second));
+        QVERIFY(!AccountSets::exists(QStringLiteral("009")));
+
+        r = cli({"demo", "009", "小样", "--admin-password", "pw-9", "--products", "12", "--customers", "3",
+                 "--suppliers", "2", "--lines", "300", "--months", "2", "--seed", "5"});
+        QVERIFY2(r.first == 0, qPrintable(r.second));
+        QVERIFY2(r.second.contains(QStringLiteral("1 months closed")), qPrintable(r.second));
+        QString error;
+        QVERIFY2(dm().openAccountSet(QStringLiteral("009"), &error), qPrintable(error));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Products")), 12);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Customers")), 3);
+        QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM SaleDetail")) > 0);
+    }
+#endif
 
     // Stock on hand from GetStorQty against a sum made here from the stored rows, and each party's
     // unsettled balance against its receipts, payments and returns.
