@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QSysInfo>
 #include <QThread>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -437,8 +438,9 @@ void openBooks(qint64 lines)
     const QString code = QStringLiteral("B%1x%2").arg(lines).arg(o.products);
     QString error;
     if (!AccountSets::exists(code)) {
+        // Nobody signs in to the bench's books: their administrator gets a random password, not a known one.
         if (!AccountSets::create({code, QStringLiteral("测速") + QString::number(lines), {}, {}},
-                                 QStringLiteral("bench-") + QString::number(lines), &error))
+                                 QUuid::createUuid().toString(QUuid::Id128), &error))
             throw DbError(error);
         if (!dm().openAccountSet(code, &error)) throw DbError(error);
         QElapsedTimer clock;
