@@ -13,6 +13,10 @@
 #if defined(HAVE_SD_MONTHEND)
 #include "monthend.h"
 #endif
+#if defined(HAVE_SD_DEMO)
+#include "demogenerator.h"
+#include <QElapsedTimer>
+#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -26,12 +30,15 @@ const char *kUsage =
     "usage:\n"
     "  stockdesk-cli accounts list\n"
     "  stockdesk-cli accounts create CODE NAME [--admin-password P | --admin-password-file FILE] [--phone PHONE]\n"
-    "                                [--address ADDRESS]   (without either option the password is read from stdin)\n"
+    "                                [--address ADDRESS] [--demo]   (without either option the password is read from stdin;\n"
+    "                                --demo fills it with demo books: 200 products, 20,000 lines)\n"
     "  stockdesk-cli accounts backup CODE [FILE]\n"
     "  stockdesk-cli accounts restore CODE FILE\n"
     "  stockdesk-cli accounts delete CODE\n"
     "  stockdesk-cli proc --account CODE NAME [PARAM=VALUE ...]\n"
     "  stockdesk-cli monthend --account CODE --month YYYY-MM --confirm CODE\n"
+    "  stockdesk-cli demo CODE NAME [--admin-password P | --admin-password-file FILE] [--products N]\n"
+    "                    [--customers N] [--suppliers N] [--lines N] [--months N] [--seed S]\n"
     "  stockdesk-cli capitals AMOUNT\n"
     "  stockdesk-cli pinyin TEXT\n"
     "  stockdesk-cli sheet FILE        (first sheet of an .xls or .xlsx file as CSV)\n";
@@ -132,6 +139,87 @@ QString takeOption(QStringList &args, const QString &name, bool *found = nullptr
     return v;
 }
 
+#if defined(HAVE_SD_DEMO)
+// Fills the account set just created with demo books, a progress bar on stderr.
+void fillDemo(const AccountSetInfo &a, const Demo::Options &options)
+{
+    QString error;
+    if (!dm().openAccountSet(a.code, &error)) throw CliError{error};
+    session().AccountCode = a.code;
+    session().AccountName = a.name;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 shown = -1000;
+    const auto progress = [&](const Demo::Progress &p) {
+        if (clock.elapsed() - shown < 200) return;
+        shown = clock.elapsed();
+        std::fprintf(stderr, "\r%s\x1b[K", qUtf8Printable(Demo::progressBar(p, double(shown) / 1000.0)));
+        std::fflush(stderr);
+    };
+    Demo::Summary s;
+    try {
+        s = Demo::generate(options, progress);
+    } catch (...) {
+        // Half-made demo books help nobody: the account set goes again.
+        std::fputs("\n", stderr);
+        QString ignored;
+        AccountSets::remove(a.code, &ignored);
+        throw;
+    }
+    std::fprintf(stderr, "\r%s\x1b[K\n%lld bills, %lld lines, %d months closed in %.1f s\n",
+                 qUtf8Printable(Demo::progressBar({s.lines, options.lines, s.bills, QStringLiteral("done")},
+                                                  double(clock.elapsed()) / 1000.0)),
+                 s.bills, s.lines, s.closedMonths, double(clock.elapsed()) / 1000.0);
+}
+
+int intOption(QStringList &args, const QString &name, int fallback)
+{
+    bool found = false;
+    const QString v = takeOption(args, name, &found);
+    if (!found) return fallback;
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    if (!ok) throw CliError{QStringLiteral("malformed number after %1: %2").arg(name, v)};
+    return n;
+}
+#endif
+
+// accounts create and demo: the account set, then (with demo options) its demo books.
+int createAccountSet(QStringList args, bool demo)
+{
+    PasswordSource src;
+    src.value = takeOption(args, QStringLiteral("--admin-password"), &src.given);
+    src.path = takeOption(args, QStringLiteral("--admin-password-file"), &src.fromFile);
+    const QString phone = takeOption(args, QStringLiteral("--phone"));
+    const QString address = takeOption(args, QStringLiteral("--address"));
+    if (args.removeAll(QStringLiteral("--demo")) > 0) demo = true;
+#if defined(HAVE_SD_DEMO)
+    Demo::Options options;
+    options.products = intOption(args, QStringLiteral("--products"), options.products);
+    options.customers = intOption(args, QStringLiteral("--customers"), options.customers);
+    options.suppliers = intOption(args, QStringLiteral("--suppliers"), options.suppliers);
+    options.lines = intOption(args, QStringLiteral("--lines"), int(options.lines));
+    options.months = intOption(args, QStringLiteral("--months"), options.months);
+    options.seed = quint32(intOption(args, QStringLiteral("--seed"), int(options.seed)));
+    if (const QString bad = Demo::checkOptions(options); demo && !bad.isEmpty()) throw CliError{bad};
+#else
+    if (demo) throw CliError{QStringLiteral("this build has no demo books")};
+#endif
+    if (args.size() != 2) throw CliError{QStringLiteral("accounts create needs CODE and NAME")};
+    if (src.given && src.fromFile)
+        throw CliError{QStringLiteral("give --admin-password or --admin-password-file, not both")};
+    const QString pw = readPassword(src);
+    if (pw.trimmed().isEmpty()) throw CliError{QStringLiteral("accounts create needs an administrator password")};
+    connectMaster();
+    const AccountSetInfo info{args[0].trimmed(), args[1].trimmed(), phone.trimmed(), address.trimmed()};
+    QString error;
+    if (!AccountSets::create(info, pw, &error)) throw CliError{error};
+#if defined(HAVE_SD_DEMO)
+    if (demo) fillDemo(info, options);
+#endif
+    return 0;
+}
+
 int accounts(QStringList args)
 {
     if (args.isEmpty()) throw CliError{QStringLiteral("missing accounts command")};
@@ -143,23 +231,7 @@ int accounts(QStringList args)
         for (const AccountSetInfo &a : AccountSets::list()) out(csvLine({a.code, a.name, a.phone, a.address}));
         return 0;
     }
-    if (cmd == u"create") {
-        PasswordSource src;
-        src.value = takeOption(args, QStringLiteral("--admin-password"), &src.given);
-        src.path = takeOption(args, QStringLiteral("--admin-password-file"), &src.fromFile);
-        const QString phone = takeOption(args, QStringLiteral("--phone"));
-        const QString address = takeOption(args, QStringLiteral("--address"));
-        if (args.size() != 2) throw CliError{QStringLiteral("accounts create needs CODE and NAME")};
-        if (src.given && src.fromFile)
-            throw CliError{QStringLiteral("give --admin-password or --admin-password-file, not both")};
-        const QString pw = readPassword(src);
-        if (pw.trimmed().isEmpty()) throw CliError{QStringLiteral("accounts create needs an administrator password")};
-        connectMaster();
-        QString error;
-        if (!AccountSets::create({args[0].trimmed(), args[1].trimmed(), phone.trimmed(), address.trimmed()}, pw, &error))
-            throw CliError{error};
-        return 0;
-    }
+    if (cmd == u"create") return createAccountSet(args, false);
     if (cmd == u"backup") {
         if (args.isEmpty() || args.size() > 2) throw CliError{QStringLiteral("accounts backup needs CODE [FILE]")};
         connectMaster();
@@ -265,6 +337,7 @@ int run(QStringList args)
     const QString cmd = args.takeFirst();
     if (cmd == u"accounts") return accounts(args);
     if (cmd == u"proc") return proc(args);
+    if (cmd == u"demo") return createAccountSet(args, true);
 #if defined(HAVE_SD_MONTHEND)
     if (cmd == u"monthend") return monthend(args);
 #endif

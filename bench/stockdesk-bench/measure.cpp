@@ -1,8 +1,540 @@
+// The speed measures: demo books of a given size on SQLite and (when reachable) PostgreSQL, each measure
+// timed as the program runs it and beside the plain aggregate scan of the same rows on the same engine.
+#include "accountsets.h"
+#include "appsettings.h"
 #include "benchcommands.h"
+#include "billdescriptor.h"
+#include "billlist.h"
+#include "bulkwriter.h"
+#include "clock.h"
+#include "db.h"
+#include "demogenerator.h"
+#include "monthend.h"
+#include "passwords.h"
+#include "procedures.h"
+#include "procedures/stock.h"
+#include "salebill.h"
+#include "schema.h"
+#include "salelists.h"
+#include "session.h"
+#include "tdm.h"
+#include "utilty.h"
+#include "warehousebills.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
-int measureMain(const QStringList &)
+namespace {
+
+struct Args {
+    QList<qint64> sizes{100000};
+    int runs = 3;
+    bool sqlite = true;
+    bool postgres = true;
+    QString dir;
+};
+
+struct Row {
+    QString measure;
+    double ms = -1;       // median time; < 0 when it failed
+    double scanMs = -1;   // median time of the plain scan; < 0 when none
+    QString target;       // e.g. "≤ 1.3× scan", "≤ 1000 ms"
+    std::optional<bool> met;
+    QString note;
+};
+
+double medianMs(int runs, const std::function<void()> &f, const std::function<void()> &after = {})
 {
-    std::fputs("stockdesk-bench: the measures are not built yet\n", stderr);
-    return 2;
+    QList<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        f();
+        t << double(clock.nsecsElapsed()) / 1e6;
+        if (after) after();
+    }
+    std::sort(t.begin(), t.end());
+    return t.at(t.size() / 2);
+}
+
+void drain(QSqlQuery &q)
+{
+    while (q.next()) {}
+}
+
+void scan(const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q = runSql(dm().Cnn(), sql, params);
+    drain(q);
+}
+
+QSqlDatabase cnn() { return dm().Cnn(); }
+QString t() { return Dialect::flagLiteral(cnn(), true); }
+QString f() { return Dialect::flagLiteral(cnn(), false); }
+
+// Every stock-moving detail line with its master's warehouse, without the stock rule's signs and states:
+// the plain scan a stock figure is compared with.
+QString plainLines(const QString &where = {})
+{
+    struct D { const char *detail, *master, *key, *dkey, *ware; };
+    static const D ds[] = {
+        {"StockDetail", "StockMaster", "StocId", "StocId", "WareName"},
+        {"SaleDetail", "SaleMaster", "SaleId", "SaleId", "WareName"},
+        {"StoreChangeDetail", "StoreChangeMaster", "ChanId", "ChanId", "InWareName"},
+        {"OrtherStockInDetail", "OrtherStockInMaster", "OrthId", "OrthId", "WareName"},
+        {"StoreCheckDetail", "StoreCheckMaster", "ChecId", "ChecId", "WareName"},
+        {"TakeOutDetail", "TakeOutMaster", "TakeId", "TakeId", "WareName"},
+        {"StockInDetail", "StockInMaster", "StockInId", "StockInId", "WareName"},
+        {"AssemblageDetail", "AssemblageMaster", "AsseId", "AsseId", "OutWareName"},
+        {"DisassemblyDetail", "DisassemblyMaster", "DisAId", "DisaId", "InWareName"},
+        {"Adjunct_D", "Adjunct_M", "SaleId", "SaleId", "WareName"},
+        {"QualCh_D", "QualCh_M", "SaleId", "SaleId", "WareName"},
+    };
+    QStringList parts;
+    for (const D &d : ds)
+        parts << QStringLiteral("SELECT d.ProdId, m.%1 AS WareName, d.Quantity FROM %2 d JOIN %3 m ON m.%4 = d.%5%6")
+                     .arg(QString::fromLatin1(d.ware), QString::fromLatin1(d.detail), QString::fromLatin1(d.master),
+                          QString::fromLatin1(d.key), QString::fromLatin1(d.dkey), where.isEmpty() ? QString() : u' ' + where);
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+QString stockScanSql(bool perWare)
+{
+    return QStringLiteral("SELECT ProdId, %1 FROM (%2) x %3GROUP BY ProdId")
+        .arg(Dialect::sum(cnn(), QStringLiteral("Quantity")), plainLines(),
+             perWare ? QStringLiteral("WHERE WareName = ? ") : QString());
+}
+
+QStringList warehouses()
+{
+    QStringList out;
+    QSqlQuery q = runSql(cnn(), QStringLiteral("SELECT WareName FROM WareHouse ORDER BY WareId"));
+    while (q.next()) out << q.value(0).toString().trimmed();
+    return out;
+}
+
+ProcResult storQty(const QString &prod, const QString &ware)
+{
+    return Procedures::call(QStringLiteral("GetStorQty"), {{QStringLiteral("@ProdId"), prod},
+                                                           {QStringLiteral("@WareName"), ware},
+                                                           {QStringLiteral("@Tag"), QStringLiteral("A")}});
+}
+
+Row ratioRow(const QString &name, double ms, double scanMs, double limit)
+{
+    Row r{name, ms, scanMs, QStringLiteral("≤ %1× scan").arg(limit), {}, {}};
+    if (scanMs > 0) r.met = ms <= limit * scanMs;
+    return r;
+}
+
+Row absoluteRow(const QString &name, double ms, double scanMs, double limitMs)
+{
+    return {name, ms, scanMs, QStringLiteral("≤ %1 ms").arg(limitMs), ms <= limitMs, {}};
+}
+
+// Deletes a bill the bench saved, with its lines and ledger rows, so that repeated runs keep the books as made.
+void dropBill(const BillDescriptor &d, const QString &id)
+{
+    Transaction tx(cnn());
+    const Schema::Table *dt = Schema::findTable(d.detailTable);
+    const Schema::Column *k = dt ? dt->column(d.keyColumn) : nullptr;
+    runSql(cnn(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d.detailTable, k ? k->name : d.keyColumn), {id});
+    runSql(cnn(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d.masterTable, d.keyColumn), {id});
+    runSql(cnn(), QStringLiteral("DELETE FROM PayMentDetail WHERE BillId = ?"), {id});
+    runSql(cnn(), QStringLiteral("DELETE FROM PayBalance WHERE BillId = ?"), {id});
+    tx.commit();
+}
+
+// The same lines written as plain rows in one statement batch, then rolled back: the write a save is compared with.
+double plainInsertMs(int runs, const QString &table, const QList<QVariantMap> &rows)
+{
+    return medianMs(runs, [&] {
+        Transaction tx(cnn());
+        BulkWriter w(cnn());
+        for (const QVariantMap &r : rows) w.add(table, r);
+        w.flush();
+    });
+}
+
+struct Products {
+    QStringList ids;
+    QList<Money> cost;
+    QList<Money> sale;
+};
+
+Products products()
+{
+    Products p;
+    QSqlQuery q = runSql(cnn(), QStringLiteral("SELECT ProdId, PricStoc, PricSale FROM Products ORDER BY ProdId"));
+    while (q.next()) {
+        p.ids << q.value(0).toString().trimmed();
+        p.cost << moneyOf(q.value(1));
+        p.sale << moneyOf(q.value(2));
+    }
+    return p;
+}
+
+void measureBooks(const Args &a, QList<Row> *rows)
+{
+    const int runs = a.runs;
+    const QStringList wares = warehouses();
+    const Products prods = products();
+    const QDate first = dateTimeOf(scalarSql(cnn(), QStringLiteral("SELECT MIN(MakeDate) FROM SaleMaster"))).date();
+    const QDate last = dateTimeOf(scalarSql(cnn(), QStringLiteral("SELECT MAX(MakeDate) FROM SaleMaster"))).date();
+
+    // Stock on hand.
+    const double allScan = medianMs(runs, [] { scan(stockScanSql(false)); });
+    rows->append(ratioRow(QStringLiteral("GetStorQty A *ALL/*ALL"),
+                          medianMs(runs, [] { storQty(QStringLiteral("*ALL"), QStringLiteral("*ALL")); }), allScan, 1.3));
+    for (const QString &w : wares) {
+        const double s = medianMs(runs, [&] { scan(stockScanSql(true), {w}); });
+        rows->append(ratioRow(QStringLiteral("GetStorQty A *ALL/") + w,
+                              medianMs(runs, [&] { storQty(QStringLiteral("*ALL"), w); }), s, 1.3));
+    }
+    const QString one = prods.ids.value(prods.ids.size() / 2);
+    rows->append(ratioRow(
+        QStringLiteral("StockOnHand one product"), medianMs(runs, [&] { StockOnHand(cnn(), one, QStringLiteral("*ALL")); }),
+        medianMs(runs, [&] {
+            scan(QStringLiteral("SELECT %1 FROM (%2) x").arg(Dialect::sum(cnn(), QStringLiteral("Quantity")),
+                                                             plainLines(QStringLiteral("WHERE d.ProdId = ?"))),
+                 QVariantList(11, one));
+        }),
+        1.3));
+
+    // A 5,000-line stock check, saved and posted.
+    {
+        const BillDescriptor d = WarehouseBills::descriptor(WarehouseBills::Kind::StockCheck);
+        QList<QVariantMap> plain;
+        QString savedId;
+        const double ms = medianMs(
+            runs,
+            [&] {
+                BillDocument doc(d, std::make_shared<WarehouseBills::Rules>(WarehouseBills::Kind::StockCheck));
+                doc.newBill(Clock::now());
+                doc.setValue(QStringLiteral("WareName"), wares.value(0));
+                doc.setValue(QStringLiteral("Operater"), QStringLiteral("bench"));
+                for (int i = 0; i < 5000; ++i) {
+                    const int line = i == 0 ? 0 : doc.appendLine();
+                    const QString id = prods.ids.at(i % prods.ids.size());
+                    doc.setLineValue(line, QStringLiteral("EditProdId"), id);
+                    doc.setLineValue(line, QStringLiteral("ProdId"), id);
+                    doc.setLineValue(line, WarehouseBills::ComputerStore, QStringLiteral("10"));
+                    doc.setLineValue(line, WarehouseBills::NowStrore, QStringLiteral("11"));
+                    doc.setLineValue(line, QStringLiteral("Quantity"), QStringLiteral("1"));
+                    doc.setLineValue(line, QStringLiteral("UnitPric"), prods.cost.at(i % prods.ids.size()).toString());
+                }
+                if (!doc.post().isEmpty()) throw DbError(QStringLiteral("stock check refused"));
+                doc.save();
+                savedId = doc.billId();
+                if (plain.isEmpty())
+                    for (int i = 0; i < doc.lineCount(); ++i) plain << doc.line(i).values;
+            },
+            [&] { dropBill(d, savedId); });
+        rows->append(absoluteRow(QStringLiteral("stock check 5,000 lines save + post"), ms,
+                                 plainInsertMs(runs, d.detailTable, plain), 1000));
+    }
+
+    // A 200-line sales bill, saved and posted.
+    {
+        const BillDescriptor d = SaleBill::descriptor();
+        const QString cust = scalarSql(cnn(), QStringLiteral("SELECT MIN(CustId) FROM Customers")).toString();
+        QList<QVariantMap> plain;
+        QString savedId;
+        const double ms = medianMs(
+            runs,
+            [&] {
+                BillDocument doc(d, std::make_shared<SaleBill::Rules>());
+                doc.newBill(Clock::now());
+                doc.setValue(QStringLiteral("CustId"), cust);
+                doc.setValue(QStringLiteral("WareName"), wares.value(0));
+                for (int i = 0; i < 200; ++i) {
+                    const int line = i == 0 ? 0 : doc.appendLine();
+                    const int p = (i * 7) % int(prods.ids.size());
+                    doc.setLineValue(line, QStringLiteral("EditProdId"), prods.ids.at(p));
+                    doc.setLineValue(line, QStringLiteral("ProdId"), prods.ids.at(p));
+                    doc.setLineValue(line, QStringLiteral("Quantity"), QStringLiteral("2"));
+                    doc.setLineValue(line, QStringLiteral("UnitPric"), prods.sale.at(p).toString());
+                    doc.setLineValue(line, QStringLiteral("CostPric"), prods.cost.at(p).toString());
+                }
+                if (!doc.post().isEmpty()) throw DbError(QStringLiteral("sales bill refused"));
+                doc.save();
+                savedId = doc.billId();
+                if (plain.isEmpty())
+                    for (int i = 0; i < doc.lineCount(); ++i) plain << doc.line(i).values;
+            },
+            [&] { dropBill(d, savedId); });
+        rows->append(absoluteRow(QStringLiteral("sales bill 200 lines save + post"), ms,
+                                 plainInsertMs(runs, d.detailTable, plain), 50));
+    }
+
+    // Opening the sales list: the list statement, as the list window runs it.
+    {
+        const qint64 bills = scalarSql(cnn(), QStringLiteral("SELECT COUNT(*) FROM SaleMaster")).toLongLong();
+        BillListModel model(SaleLists::listDef());
+        const double ms = medianMs(runs, [&] { model.load(cnn(), {}, {}); });
+        const double s = medianMs(runs, [&] {
+            scan(QStringLiteral("SELECT %1 FROM SaleMaster").arg(SaleLists::listDef().selectColumns.join(u',')));
+        });
+        Row r = absoluteRow(QStringLiteral("sales list open (%1 bills)").arg(bills), ms, s, 300);
+        if (bills < 100000) r.note = QStringLiteral("fewer than 100,000 bills");
+        rows->append(r);
+    }
+
+    // Each report procedure over the whole period.
+    {
+        const Procedures::Params params{{QStringLiteral("@bDate"), first.toString(Qt::ISODate)},
+                                        {QStringLiteral("@eDate"), last.toString(Qt::ISODate)},
+                                        {QStringLiteral("@Tag"), QStringLiteral("1")},
+                                        {QStringLiteral("@OutType"), QStringLiteral("1")},
+                                        {QStringLiteral("@RelaId"), QStringLiteral("*ALL")},
+                                        {QStringLiteral("@CustName"), QStringLiteral("*ALL")},
+                                        {QStringLiteral("@WareName"), QStringLiteral("*ALL")},
+                                        {QStringLiteral("@ProdId"), QStringLiteral("*ALL")}};
+        const QVariantList period{Dialect::dateTime(first.startOfDay()), Dialect::dateTime(last.addDays(1).startOfDay())};
+        const QString salesScan =
+            QStringLiteral("SELECT d.ProdId, %1, %2 FROM SaleDetail d JOIN SaleMaster m ON m.SaleId = d.SaleId "
+                           "WHERE m.ConfTag = %3 AND m.MakeDate >= ? AND m.MakeDate < ? GROUP BY d.ProdId")
+                .arg(Dialect::sum(cnn(), QStringLiteral("d.Quantity")),
+                     Dialect::sum(cnn(), QStringLiteral("mmul(d.UnitPric, d.Quantity)")), t());
+        const QString ledgerScan = QStringLiteral("SELECT RelaId, %1, %2 FROM PayMentDetail GROUP BY RelaId")
+                                       .arg(Dialect::sum(cnn(), QStringLiteral("TotAmt")),
+                                            Dialect::sum(cnn(), QStringLiteral("PayAmt")));
+        const double salesMs = medianMs(runs, [&] { scan(salesScan, period); });
+        const double ledgerMs = medianMs(runs, [&] { scan(ledgerScan); });
+        const double stockMs = medianMs(runs, [] { scan(stockScanSql(false)); });
+        for (const QString &name : Procedures::names()) {
+            // Bill numbers, stock (measured above) and one party's ledger look-ups are not reports.
+            if (name.startsWith(QStringLiteral("Sp_"), Qt::CaseInsensitive)
+                || name.startsWith(QStringLiteral("Get"), Qt::CaseInsensitive))
+                continue;
+            const bool ledger = name.contains(QStringLiteral("Pay"), Qt::CaseInsensitive)
+                                || name.contains(QStringLiteral("Stream"), Qt::CaseInsensitive)
+                                || name.contains(QStringLiteral("Bal"), Qt::CaseInsensitive)
+                                || name.contains(QStringLiteral("Bills"), Qt::CaseInsensitive)
+                                || name.contains(QStringLiteral("Acc"), Qt::CaseInsensitive);
+            const bool stock = !ledger && (name.contains(QStringLiteral("Stoc"), Qt::CaseInsensitive)
+                                           || name.contains(QStringLiteral("Stor"), Qt::CaseInsensitive));
+            const double s = ledger ? ledgerMs : stock ? stockMs : salesMs;
+            Row r;
+            try {
+                r = ratioRow(QStringLiteral("report ") + name, medianMs(runs, [&] { Procedures::call(name, params); }), s, 2.0);
+            } catch (const std::exception &e) {
+                r = Row{QStringLiteral("report ") + name, -1, s, QStringLiteral("≤ 2× scan"), false,
+                        QString::fromUtf8(e.what()).left(60)};
+            }
+            r.note = r.note.isEmpty() ? (ledger ? QStringLiteral("scan: ledger rows") : stock ? QStringLiteral("scan: stock lines")
+                                                                                               : QStringLiteral("scan: sales lines"))
+                                      : r.note;
+            rows->append(r);
+        }
+    }
+
+    // Month-end of the last month (the demo leaves it open), then reopened for the next run.
+    {
+        const MonthEnd::Books books = MonthEnd::readBooks(cnn());
+        const QDate month = books.nextMonth();
+        if (month.isValid()) {
+            const QVariantList bounds{Dialect::dateTime(month.startOfDay()), Dialect::dateTime(month.addMonths(1).startOfDay())};
+            Clock::setNow(QDateTime(month.addMonths(1).addDays(1), QTime(9, 0)));
+            int products = 0;
+            QString failure;
+            const double ms = medianMs(
+                runs,
+                [&] {
+                    const MonthEnd::RunResult r = MonthEnd::closeMonth(cnn(), month);
+                    if (r.status != MonthEnd::RunResult::Status::Closed) failure = r.message;
+                    products = r.products;
+                },
+                [&] {
+                    MonthEnd::reopen(cnn(), QString::number(month.year()), QString::number(month.month()));
+                });
+            const double s = medianMs(runs, [&] {
+                scan(stockScanSql(false));
+                scan(QStringLiteral("SELECT d.ProdId, %1, %2 FROM StockDetail d JOIN StockMaster m ON m.StocId = d.StocId "
+                                    "WHERE m.ConfTag = %3 AND m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId")
+                         .arg(Dialect::sum(cnn(), QStringLiteral("d.Quantity")),
+                              Dialect::sum(cnn(), QStringLiteral("mmul(d.UnitPric, d.Quantity)")), t()),
+                     bounds);
+            });
+            Clock::setNow(QDateTime());
+            Row r = absoluteRow(QStringLiteral("month-end %1 (%2 products)").arg(month.toString(QStringLiteral("yyyy-MM"))).arg(products),
+                                failure.isEmpty() ? ms : -1, s, 5000);
+            if (!failure.isEmpty()) r.note = failure;
+            if (backendOf(cnn()) == Backend::Postgres) {
+                r.target = QStringLiteral("(SQLite only)");
+                r.met.reset();
+            }
+            rows->append(r);
+        }
+    }
+}
+
+QString cell(double ms)
+{
+    return ms < 0 ? QStringLiteral("—") : QString::number(ms, 'f', ms < 10 ? 2 : 1);
+}
+
+void printTable(const QString &engine, qint64 lines, const QList<Row> &rows)
+{
+    std::printf("\n### %s, %lld lines\n\n", qUtf8Printable(engine), lines);
+    std::printf("| measure | time ms | scan ms | ratio | target | |\n|---|---:|---:|---:|---|---|\n");
+    for (const Row &r : rows) {
+        const QString ratio = r.ms >= 0 && r.scanMs > 0 ? QString::number(r.ms / r.scanMs, 'f', 2) : QStringLiteral("—");
+        const QString verdict = !r.met ? QString() : *r.met ? QStringLiteral("met") : QStringLiteral("MISSED");
+        std::printf("| %s | %s | %s | %s | %s | %s%s%s |\n", qUtf8Printable(r.measure), qUtf8Printable(cell(r.ms)),
+                    qUtf8Printable(cell(r.scanMs)), qUtf8Printable(ratio), qUtf8Printable(r.target),
+                    qUtf8Printable(verdict), r.note.isEmpty() ? "" : " ", qUtf8Printable(r.note));
+    }
+    std::fflush(stdout);
+}
+
+// Points the settings at the bench's own folder and server, and connects.
+bool connectTo(Backend b, const Args &a, QString *why)
+{
+    dm().closeAll();
+    const QString base = a.dir + (b == Backend::SQLite ? QStringLiteral("/sqlite") : QStringLiteral("/postgres"));
+    QDir().mkpath(base);
+    qputenv("STOCKDESK_CONFIG_DIR", (base + QStringLiteral("/config")).toUtf8());
+    qputenv("STOCKDESK_DATA_DIR", (base + QStringLiteral("/data")).toUtf8());
+    RegistryKey key;
+    if (b == Backend::SQLite) {
+        key.setValue(SettingNames::ServerKind, QStringLiteral("embedded"));
+        qunsetenv("STOCKDESK_DB_PREFIX");
+    } else {
+        // STOCKDESK_TEST_PG = host:port[:user]
+        const QStringList pg = qEnvironmentVariable("STOCKDESK_TEST_PG").split(u':');
+        if (pg.size() < 2) {
+            *why = QStringLiteral("STOCKDESK_TEST_PG not set");
+            return false;
+        }
+        key.setValue(SettingNames::ServerKind, QStringLiteral("postgres"));
+        key.setValue(SettingNames::ServerName, pg.value(0));
+        key.setValue(SettingNames::ServerPort, pg.value(1));
+        key.setValue(SettingNames::UserName, pg.value(2, QStringLiteral("postgres")));
+        key.setValue(SettingNames::PassWord, ScramblePassword(QString(), true));
+        qputenv("STOCKDESK_DB_PREFIX", "sdbench_");
+    }
+    if (!ConnectServer()) {
+        *why = QStringLiteral("server unreachable");
+        return false;
+    }
+    return true;
+}
+
+// Opens the demo books of that size, making them first when they are missing.
+void openBooks(qint64 lines)
+{
+    Demo::Options o;
+    o.lines = lines;
+    o.products = int(std::clamp<qint64>(lines / 100, 50, 99999));
+    o.customers = std::max(10, o.products / 10);
+    o.suppliers = std::max(5, o.products / 40);
+    const QString code = QStringLiteral("B%1x%2").arg(lines).arg(o.products);
+    QString error;
+    if (!AccountSets::exists(code)) {
+        // Nobody signs in to the bench's books: their administrator gets a random password, not a known one.
+        if (!AccountSets::create({code, QStringLiteral("测速") + QString::number(lines), {}, {}},
+                                 QUuid::createUuid().toString(QUuid::Id128), &error))
+            throw DbError(error);
+        if (!dm().openAccountSet(code, &error)) throw DbError(error);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 shown = -1000;
+        try {
+            const Demo::Summary s = Demo::generate(o, [&](const Demo::Progress &p) {
+                if (clock.elapsed() - shown < 500) return;
+                shown = clock.elapsed();
+                std::fprintf(stderr, "\r%s\x1b[K", qUtf8Printable(Demo::progressBar(p, double(shown) / 1000.0)));
+            });
+            std::fprintf(stderr, "\rdemo books %s: %lld bills, %lld lines in %.1f s\x1b[K\n", qUtf8Printable(code), s.bills,
+                         s.lines, double(clock.elapsed()) / 1000.0);
+        } catch (...) {
+            AccountSets::remove(code, &error);
+            throw;
+        }
+        runSql(dm().Cnn(), QStringLiteral("ANALYZE"));
+    } else if (!dm().openAccountSet(code, &error)) {
+        throw DbError(error);
+    }
+    session().AccountCode = code;
+}
+
+std::optional<Args> parse(const QStringList &list)
+{
+    Args a;
+    a.dir = QDir::tempPath() + QStringLiteral("/stockdesk-bench");
+    for (int i = 0; i < list.size(); ++i) {
+        const QString o = list.at(i);
+        const QString v = list.value(i + 1);
+        if (o == u"--lines") {
+            a.sizes.clear();
+            for (const QString &s : v.split(u',')) {
+                bool ok = false;
+                const qint64 n = s.toLongLong(&ok);
+                if (!ok || n < 1000) return std::nullopt;
+                a.sizes << n;
+            }
+            ++i;
+        } else if (o == u"--runs") {
+            a.runs = std::max(3, v.toInt());
+            ++i;
+        } else if (o == u"--dir") {
+            a.dir = v;
+            ++i;
+        } else if (o == u"--sqlite-only") {
+            a.postgres = false;
+        } else if (o == u"--postgres-only") {
+            a.sqlite = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return a;
+}
+
+} // namespace
+
+int measureMain(const QStringList &args)
+{
+    const std::optional<Args> a = parse(args);
+    if (!a) {
+        std::fputs("usage: stockdesk-bench [--lines N[,N...]] [--runs R>=3] [--dir FOLDER] [--sqlite-only | --postgres-only]\n"
+                   "  demo books are made once per size in FOLDER (SQLite) or as sdbench_* databases (PostgreSQL,\n"
+                   "  STOCKDESK_TEST_PG=host:port:user) and reused by later runs\n",
+                   stderr);
+        return 2;
+    }
+    std::printf("stockdesk-bench: %s, %s, %d logical cores, median of %d runs\n", qUtf8Printable(QSysInfo::prettyProductName()),
+                qUtf8Printable(QSysInfo::currentCpuArchitecture()), QThread::idealThreadCount(), a->runs);
+    int status = 0;
+    for (const Backend b : {Backend::SQLite, Backend::Postgres}) {
+        if ((b == Backend::SQLite && !a->sqlite) || (b == Backend::Postgres && !a->postgres)) continue;
+        const QString engine = b == Backend::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+        QString why;
+        if (!connectTo(b, *a, &why)) {
+            std::printf("\n### %s: skipped (%s)\n", qUtf8Printable(engine), qUtf8Printable(why));
+            continue;
+        }
+        for (const qint64 lines : a->sizes) {
+            try {
+                openBooks(lines);
+                QList<Row> rows;
+                measureBooks(*a, &rows);
+                printTable(engine, lines, rows);
+            } catch (const std::exception &e) {
+                const QString msg = dynamic_cast<const DbError *>(&e) ? static_cast<const DbError &>(e).message()
+                                                                      : QString::fromUtf8(e.what());
+                std::fprintf(stderr, "stockdesk-bench: %s %lld lines: %s\n", qUtf8Printable(engine), lines, qUtf8Printable(msg));
+                status = 1;
+            }
+        }
+    }
+    dm().closeAll();
+    return status;
 }
