@@ -69,7 +69,9 @@ bool flagOf(const QVariant &v)
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    // PostgreSQL streams a forward-only result and drops the rest of it when another statement runs on the
+    // connection, so a loop that queries inside it would silently miss rows: there the result is read whole.
+    q.setForwardOnly(backendOf(db) == Backend::SQLite);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (params.isEmpty()) {
         if (!q.exec(sql)) throw DbError(q.lastError().text());

@@ -479,6 +479,22 @@ private slots:
                  QStringLiteral("-1234567889.1234"));
     }
 
+    // Statements run while reading another result on the same connection leave that result whole.
+    void nestedStatementsKeepTheOuterRows()
+    {
+        makeAccountSet();
+        for (int i = 0; i < 7; ++i)
+            runSql(m_db, QStringLiteral("INSERT INTO Units (UnitId, UnitName) VALUES (?, ?)"),
+                   {QStringLiteral("Z%1").arg(i), QStringLiteral("Z%1").arg(i)});
+        QSqlQuery outer = runSql(m_db, QStringLiteral("SELECT UnitName FROM Units WHERE UnitId LIKE 'Z%' ORDER BY UnitId"));
+        int seen = 0;
+        while (outer.next()) {
+            ++seen;
+            QCOMPARE(scalarSql(m_db, QStringLiteral("SELECT COUNT(*) FROM Units WHERE UnitName = ?"), {outer.value(0)}).toInt(), 1);
+        }
+        QCOMPARE(seen, 7);
+    }
+
     // An account set from before the schema carried a version: tables, a column and seed rows missing.
     void upgrade_bringsOldDatabaseUp()
     {
