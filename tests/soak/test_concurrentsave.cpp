@@ -2,7 +2,9 @@
 #include "billdescriptor.h"
 #include "billlist.h"
 #include "db.h"
+#include "paybill.h"
 #include "salebill.h"
+#include "stockbill.h"
 #include "salelists.h"
 #include "session.h"
 #include "tdm.h"
@@ -21,6 +23,7 @@ int count(const QString &sql, const QVariantList &params = {}) { return scalarSq
 void seed()
 {
     runSql(cnn(), QStringLiteral("INSERT INTO Customers (CustId, EditCustId, CustName) VALUES ('C001', 'C001', '华东商行')"));
+    runSql(cnn(), QStringLiteral("INSERT INTO Suppliers (SuppId, EditSuppId, SuppName) VALUES ('S001', 'S001', '文具厂')"));
     runSql(cnn(), QStringLiteral("INSERT INTO WareHouse (WareId, EditWareId, WareName) VALUES ('W01', 'W01', '主仓库')"));
     runSql(cnn(), QStringLiteral("INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricStoc, PricSale) "
                                  "VALUES ('P001', 'P001', '钢笔', '支', 6.25, 10.75)"));
@@ -173,6 +176,48 @@ private slots:
         QCOMPARE(doc->billId(), id);
         QVERIFY(!doc->openExisting());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SaleMaster")), 0);
+    }
+
+    // A purchase is reversed in one window while a payment settling it is saved in another: the reversal,
+    // loaded before the payment, must not take the payable row the payment now settles.
+    void reversalRefusedWhenPaidMeanwhile()
+    {
+        auto purchase = std::make_unique<BillDocument>(StockBill::descriptor(), std::make_shared<StockBill::Rules>());
+        purchase->newBill(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        purchase->setValue(QStringLiteral("SuppId"), QStringLiteral("S001"));
+        purchase->setValue(QStringLiteral("WareName"), QStringLiteral("主仓库"));
+        purchase->setLineValue(0, QStringLiteral("ProdId"), QStringLiteral("P001"));
+        purchase->setLineValue(0, QStringLiteral("EditProdId"), QStringLiteral("P001"));
+        purchase->setLineValue(0, QStringLiteral("Quantity"), QStringLiteral("4.75"));
+        purchase->setLineValue(0, QStringLiteral("UnitPric"), QStringLiteral("6.2513"));
+        QCOMPARE(purchase->post(), QString());
+        purchase->save();
+        const QString id = purchase->billId();
+
+        BillDocument reversal(StockBill::descriptor(), std::make_shared<StockBill::Rules>());
+        QVERIFY(reversal.load(id));
+        QCOMPARE(reversal.reverse(), QString());
+
+        auto rules = std::make_shared<PayBill::Rules>(false);
+        BillDocument payment(PayBill::descriptor(false), rules);
+        payment.newBill(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+        payment.setValue(PayBill::ReLaId, QStringLiteral("S001"));
+        rules->loadParty(payment, QStringLiteral("S001"));
+        QCOMPARE(payment.lineCount(), 1);
+        QVERIFY(rules->setAllocation(payment, 0, Money::fromUnits(123457)));
+        payment.setValue(PayBill::Amount, QStringLiteral("12.3457"));
+        QCOMPARE(payment.validate().message, QString());
+        payment.save();
+
+        try {
+            reversal.save();
+            QFAIL("reversed a bill a payment settles");
+        } catch (const SaveRefused &e) {
+            QCOMPARE(e.message(), BillDocument::SettledMeanwhile);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMentDetail WHERE BillId = ? AND "
+                                      "COALESCE(RTRIM(PayId), '') = ''"), {id}), 1);
+        QVERIFY(flagOf(scalarSql(cnn(), QStringLiteral("SELECT ConfTag FROM StockMaster WHERE StocId = ?"), {id})));
     }
 
     // A list's delete waits for the other program too.
