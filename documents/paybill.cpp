@@ -212,7 +212,9 @@ QString Rules::checkStored(const BillDocument &doc, const QSqlDatabase &db)
     for (int i = 0; i < doc.lineCount(); ++i) {
         const Money pay = lineMoney(doc, i, PayAmt);
         if (pay.isZero()) continue;
-        if (beyond(pay, openNow.value(doc.lineValue(i, BillId).toString().trimmed()))) return AllocationAboveOpen;
+        // A bill without its own row (reversed meanwhile) has nothing open, whichever the sign of the amount.
+        const auto open = openNow.constFind(doc.lineValue(i, BillId).toString().trimmed());
+        if (open == openNow.constEnd() || beyond(pay, *open)) return AllocationAboveOpen;
     }
     return {};
 }

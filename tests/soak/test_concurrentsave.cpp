@@ -220,6 +220,40 @@ private slots:
         QVERIFY(flagOf(scalarSql(cnn(), QStringLiteral("SELECT ConfTag FROM StockMaster WHERE StocId = ?"), {id})));
     }
 
+    // The other way round: a receipt that listed a sales return is saved after the return was reversed. Its
+    // negative allocation must not settle a bill that no longer owes anything.
+    void settlingReversedReturnIsRefused()
+    {
+        auto ret = std::make_unique<BillDocument>(SaleBill::descriptor(), std::make_shared<SaleBill::Rules>(), true);
+        ret->newBill(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        ret->setValue(QStringLiteral("CustId"), QStringLiteral("C001"));
+        ret->setValue(QStringLiteral("WareName"), QStringLiteral("主仓库"));
+        ret->setLineValue(0, QStringLiteral("ProdId"), QStringLiteral("P001"));
+        ret->setLineValue(0, QStringLiteral("EditProdId"), QStringLiteral("P001"));
+        ret->setLineValue(0, QStringLiteral("Quantity"), QStringLiteral("2.25"));
+        ret->setLineValue(0, QStringLiteral("UnitPric"), QStringLiteral("12.3457"));
+        QCOMPARE(ret->post(), QString());
+        ret->save();
+
+        auto rules = std::make_shared<PayBill::Rules>(true);
+        BillDocument receipt(PayBill::descriptor(true), rules);
+        receipt.newBill(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+        receipt.setValue(PayBill::ReLaId, QStringLiteral("C001"));
+        rules->loadParty(receipt, QStringLiteral("C001"));
+        QCOMPARE(receipt.lineCount(), 1);
+        rules->setAllocation(receipt, 0, -Money::fromUnits(112345));
+
+        QCOMPARE(ret->reverse(), QString());
+        ret->save();
+        try {
+            receipt.save();
+            QFAIL("settled a reversed return");
+        } catch (const BillRefused &e) {
+            QCOMPARE(e.message(), PayBill::AllocationAboveOpen);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMentDetail WHERE BillId = ?"), {ret->billId()}), 0);
+    }
+
     // A list's delete waits for the other program too.
     void deleteFromListIsRetried()
     {
