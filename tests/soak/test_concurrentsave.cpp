@@ -29,17 +29,25 @@ void seed()
                                  "VALUES ('P001', 'P001', '钢笔', '支', 6.25, 10.75)"));
 }
 
-std::unique_ptr<BillDocument> newSale(const QString &qty)
+// A new bill of goods with one line of P001: a sale unless another descriptor and party are given.
+std::unique_ptr<BillDocument> newGoodsBill(const QString &qty, BillDescriptor desc, std::shared_ptr<BillRules> rules,
+                                           const QString &partyColumn, const QString &party, bool isReturn = false)
 {
-    auto doc = std::make_unique<BillDocument>(SaleBill::descriptor(), std::make_shared<SaleBill::Rules>());
+    auto doc = std::make_unique<BillDocument>(std::move(desc), std::move(rules), isReturn);
     doc->newBill(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
-    doc->setValue(QStringLiteral("CustId"), QStringLiteral("C001"));
+    doc->setValue(partyColumn, party);
     doc->setValue(QStringLiteral("WareName"), QStringLiteral("主仓库"));
     doc->setLineValue(0, QStringLiteral("ProdId"), QStringLiteral("P001"));
     doc->setLineValue(0, QStringLiteral("EditProdId"), QStringLiteral("P001"));
     doc->setLineValue(0, QStringLiteral("Quantity"), qty);
     doc->setLineValue(0, QStringLiteral("UnitPric"), QStringLiteral("12.3457"));
     return doc;
+}
+
+std::unique_ptr<BillDocument> newSale(const QString &qty, bool isReturn = false)
+{
+    return newGoodsBill(qty, SaleBill::descriptor(), std::make_shared<SaleBill::Rules>(), QStringLiteral("CustId"),
+                        QStringLiteral("C001"), isReturn);
 }
 
 sqlite3 *handleOf(const QSqlDatabase &db)
@@ -182,14 +190,8 @@ private slots:
     // loaded before the payment, must not take the payable row the payment now settles.
     void reversalRefusedWhenPaidMeanwhile()
     {
-        auto purchase = std::make_unique<BillDocument>(StockBill::descriptor(), std::make_shared<StockBill::Rules>());
-        purchase->newBill(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
-        purchase->setValue(QStringLiteral("SuppId"), QStringLiteral("S001"));
-        purchase->setValue(QStringLiteral("WareName"), QStringLiteral("主仓库"));
-        purchase->setLineValue(0, QStringLiteral("ProdId"), QStringLiteral("P001"));
-        purchase->setLineValue(0, QStringLiteral("EditProdId"), QStringLiteral("P001"));
-        purchase->setLineValue(0, QStringLiteral("Quantity"), QStringLiteral("4.75"));
-        purchase->setLineValue(0, QStringLiteral("UnitPric"), QStringLiteral("6.2513"));
+        auto purchase = newGoodsBill(QStringLiteral("4.75"), StockBill::descriptor(),
+                                     std::make_shared<StockBill::Rules>(), QStringLiteral("SuppId"), QStringLiteral("S001"));
         QCOMPARE(purchase->post(), QString());
         purchase->save();
         const QString id = purchase->billId();
@@ -224,14 +226,7 @@ private slots:
     // negative allocation must not settle a bill that no longer owes anything.
     void settlingReversedReturnIsRefused()
     {
-        auto ret = std::make_unique<BillDocument>(SaleBill::descriptor(), std::make_shared<SaleBill::Rules>(), true);
-        ret->newBill(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
-        ret->setValue(QStringLiteral("CustId"), QStringLiteral("C001"));
-        ret->setValue(QStringLiteral("WareName"), QStringLiteral("主仓库"));
-        ret->setLineValue(0, QStringLiteral("ProdId"), QStringLiteral("P001"));
-        ret->setLineValue(0, QStringLiteral("EditProdId"), QStringLiteral("P001"));
-        ret->setLineValue(0, QStringLiteral("Quantity"), QStringLiteral("2.25"));
-        ret->setLineValue(0, QStringLiteral("UnitPric"), QStringLiteral("12.3457"));
+        auto ret = newSale(QStringLiteral("2.25"), true);
         QCOMPARE(ret->post(), QString());
         ret->save();
 
