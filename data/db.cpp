@@ -116,7 +116,14 @@ void ScopedConnection::close()
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
     if (backendOf(m_db) == Backend::SQLite) {
-        runSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+        // The write lock when it can be had within the busy timeout; else begin as before, so that code
+        // claiming the lock with a write of its own (a month-end run) still answers "busy" itself.
+        try {
+            runSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const DbError &e) {
+            if (!isTransient(e)) throw;
+            runSql(m_db, QStringLiteral("BEGIN"));
+        }
         return;
     }
     if (!m_db.transaction()) throw DbError(m_db.lastError().text(), m_db.lastError().nativeErrorCode());
