@@ -2,7 +2,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <sqlite3.h>
 
 Backend backendOf(const QSqlDatabase &db)
@@ -73,13 +76,14 @@ QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList 
     // connection, so a loop that queries inside it would silently miss rows: there the result is read whole.
     q.setForwardOnly(backendOf(db) == Backend::SQLite);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    const auto fail = [&q] { return DbError(q.lastError().text(), q.lastError().nativeErrorCode()); };
     if (params.isEmpty()) {
-        if (!q.exec(sql)) throw DbError(q.lastError().text());
+        if (!q.exec(sql)) throw fail();
         return q;
     }
-    if (!q.prepare(sql)) throw DbError(q.lastError().text());
+    if (!q.prepare(sql)) throw fail();
     for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
-    if (!q.exec()) throw DbError(q.lastError().text());
+    if (!q.exec()) throw fail();
     return q;
 }
 
@@ -113,18 +117,73 @@ void ScopedConnection::close()
 
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
-    if (!m_db.transaction()) throw DbError(m_db.lastError().text());
+    if (backendOf(m_db) == Backend::SQLite) {
+        // The write lock when it can be had within the busy timeout; else begin as before, so that code
+        // claiming the lock with a write of its own (a month-end run) still answers "busy" itself.
+        try {
+            runSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const DbError &e) {
+            if (!isTransient(e)) throw;
+            runSql(m_db, QStringLiteral("BEGIN"));
+        }
+        return;
+    }
+    if (!m_db.transaction()) throw DbError(m_db.lastError().text(), m_db.lastError().nativeErrorCode());
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done) m_db.rollback();
+    if (m_done) return;
+    if (backendOf(m_db) != Backend::SQLite) {
+        m_db.rollback();
+        return;
+    }
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit()) throw DbError(m_db.lastError().text());
+    if (backendOf(m_db) == Backend::SQLite) runSql(m_db, QStringLiteral("COMMIT"));
+    else if (!m_db.commit()) throw DbError(m_db.lastError().text(), m_db.lastError().nativeErrorCode());
     m_done = true;
+}
+
+bool isTransient(const DbError &e)
+{
+    bool number = false;
+    const int code = e.code().toInt(&number);
+    // Extended SQLite codes keep the primary code in the low byte: BUSY 5, LOCKED 6.
+    if (number && ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)) return true;
+    // PostgreSQL: serialization failure, deadlock, lock not available.
+    static const QStringList states = {QStringLiteral("40001"), QStringLiteral("40P01"), QStringLiteral("55P03")};
+    if (states.contains(e.code())) return true;
+    return e.code().isEmpty() && (e.message().contains(QLatin1String("database is locked"))
+                                  || e.message().contains(QLatin1String("deadlock detected")));
+}
+
+bool isUniqueViolation(const DbError &e)
+{
+    bool number = false;
+    const int code = e.code().toInt(&number);
+    if (number && (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)) return true;
+    if (e.code() == QLatin1String("23505")) return true;
+    return number && (code & 0xff) == SQLITE_CONSTRAINT && e.message().contains(QLatin1String("UNIQUE"));
+}
+
+void retryTransient(const std::function<void()> &work, int attempts, const std::function<bool(const DbError &)> &again)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            work();
+            return;
+        } catch (const DbError &e) {
+            if (attempt >= attempts || !(isTransient(e) || (again && again(e)))) throw;
+        }
+        // 5, 10, 20 … ms up to a quarter second, spread so that two stations do not meet again at once.
+        const int base = std::min(250, 5 << std::min(attempt - 1, 6));
+        QThread::msleep(base / 2 + QRandomGenerator::global()->bounded(base / 2 + 1));
+    }
 }
 
 namespace {

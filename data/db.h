@@ -6,17 +6,28 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 enum class Backend { SQLite, Postgres };
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &msg) : std::runtime_error(msg.toStdString()), m_msg(msg) {}
+    explicit DbError(const QString &msg, const QString &code = {})
+        : std::runtime_error(msg.toStdString()), m_msg(msg), m_code(code) {}
     QString message() const { return m_msg; }
+    // The backend's own error code: SQLite's result code, PostgreSQL's SQLSTATE ("" when unknown).
+    QString code() const { return m_code; }
 private:
     QString m_msg;
+    QString m_code;
 };
+
+// A failure that rolled the whole transaction back and may succeed when the transaction is run again:
+// the embedded store busy or locked by another program, a PostgreSQL deadlock or serialization failure.
+bool isTransient(const DbError &e);
+// A unique key or unique index refused a row.
+bool isUniqueViolation(const DbError &e);
 
 Backend backendOf(const QSqlDatabase &db);
 
@@ -48,7 +59,9 @@ QVariant scalarSql(const QSqlDatabase &db, const QString &sql, const QVariantLis
 // Runs several statements separated by ";\n" (DDL scripts), stopping at the first error.
 void runScript(const QSqlDatabase &db, const QStringList &statements);
 
-// Begins on construction, rolls back on destruction unless committed.
+// Begins on construction, rolls back on destruction unless committed. On SQLite the write lock is taken
+// at the start (BEGIN IMMEDIATE), so that another program writing meanwhile makes this one wait (busy timeout)
+// instead of failing later on a stale snapshot.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);
@@ -60,6 +73,11 @@ private:
     QSqlDatabase m_db;
     bool m_done = false;
 };
+
+// Runs `work` (which opens its own Transaction) again after a transient failure, waiting a little longer each
+// time, for at most `attempts` runs; the last failure is thrown. `again` may widen what is retried.
+void retryTransient(const std::function<void()> &work, int attempts = 40,
+                    const std::function<bool(const DbError &)> &again = {});
 
 // A named connection under a unique name, closed and removed on destruction.
 class ScopedConnection {

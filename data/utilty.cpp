@@ -173,45 +173,6 @@ qint64 currentSignIn(const QSqlDatabase &db)
     return last.toLongLong();
 }
 
-// A transaction that will write. On SQLite it takes the write lock at the start, so that a second
-// writer waits (busy timeout) instead of failing at once on a stale snapshot.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(const QSqlDatabase &db) : m_db(db)
-    {
-        if (backendOf(db) == Backend::SQLite) {
-            runSql(m_db, QStringLiteral("BEGIN IMMEDIATE"));
-            m_open = true;
-        } else {
-            m_tx.emplace(m_db);
-        }
-    }
-    ~WriteTransaction()
-    {
-        if (!m_open) return;
-        try {
-            runSql(m_db, QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-        }
-    }
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-    void commit()
-    {
-        if (m_tx) {
-            m_tx->commit();
-            return;
-        }
-        runSql(m_db, QStringLiteral("COMMIT"));
-        m_open = false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    std::optional<Transaction> m_tx;
-    bool m_open = false;
-};
-
 } // namespace
 
 // ---- Bill numbers and codes ----
@@ -241,6 +202,17 @@ void ConsumeBillId(const QString &table)
     // No counter yet (the number was never read through NewBillId): the number handed out was 1.
     if (q.numRowsAffected() == 0)
         runSql(db, QStringLiteral("INSERT INTO BillId (BillName, WorkID, iID) VALUES (?, ?, 1)"), {name, workId});
+}
+
+void LockBillId(const QString &table)
+{
+    // A row lock on PostgreSQL; the embedded store's write transaction already holds the whole file.
+    const QSqlDatabase db = accountDb();
+    if (backendOf(db) != Backend::Postgres) return;
+    runSql(db,
+           QStringLiteral("UPDATE BillId SET iID = iID WHERE %1 AND %2")
+               .arg(Dialect::textEquals(QStringLiteral("BillName")), Dialect::textEquals(QStringLiteral("WorkID"))),
+           {table.trimmed(), session().MachineNo.trimmed()});
 }
 
 QString NextMasterCode(const QString &table, const QString &prefix, const QString &column)
@@ -357,7 +329,7 @@ qint64 AppendSignIn(const QSqlDatabase &db, const QString &user, const QString &
     for (int attempt = 1;; ++attempt) {
         qint64 no = 0;
         try {
-            WriteTransaction tx(db);
+            Transaction tx(db);
             no = scalarSql(db, QStringLiteral("SELECT COALESCE(MAX(sj_xh), 0) FROM czrz_m")).toLongLong() + 1;
             runSql(db,
                    QStringLiteral("INSERT INTO czrz_m (sj_xh, sj_user, ztmc, sj_time) VALUES (?, ?, ?, ?)"),
@@ -366,8 +338,7 @@ qint64 AppendSignIn(const QSqlDatabase &db, const QString &user, const QString &
             return no;
         } catch (const DbError &e) {
             if (attempt >= attempts) throw;
-            bool again = e.message().contains(QLatin1String("locked"), Qt::CaseInsensitive)
-                         || e.message().contains(QLatin1String("busy"), Qt::CaseInsensitive);
+            bool again = isTransient(e);
             if (!again && no > 0) {
                 try {
                     again = scalarSql(db, QStringLiteral("SELECT 1 FROM czrz_m WHERE sj_xh = ?"), {no}).isValid();

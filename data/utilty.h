@@ -13,6 +13,9 @@
 // Bill numbers and codes.
 QString NewBillId(const QString &table, const QString &kind);
 void ConsumeBillId(const QString &table);
+// Inside a write transaction: holds this machine's counter of the table until the transaction ends, so that a
+// second station with the same machine number reads the counter only after this one has consumed it.
+void LockBillId(const QString &table);
 QString NextMasterCode(const QString &table, const QString &prefix, const QString &column);
 
 // Queries and checks. OpenSql never throws: a failed query yields nullptr.

@@ -378,7 +378,7 @@ BillDocument::Check BillDocument::validate() const
 {
     if (!m_openExisting
         && ValueExists(m_desc.masterTable, m_desc.numberColumn, text(m_desc.numberColumn).trimmed()))
-        return {QStringLiteral("单号重复！"), Field::Number};
+        return {NumberTaken, Field::Number};
     if (!m_desc.partyColumn.isEmpty() && text(m_desc.partyColumn).trimmed().isEmpty())
         return {m_desc.partyMessage, Field::Party};
     if (!m_desc.warehouseColumn.isEmpty() && text(m_desc.warehouseColumn).trimmed().isEmpty())
@@ -425,23 +425,33 @@ void BillDocument::checkStoredState(const QSqlDatabase &db)
 
 void BillDocument::drawFreshIds(const QSqlDatabase &)
 {
-    // The bill's own internal id: another window of this station may have taken the one shown.
+    // The bill's own internal id: another window or another station of this machine number may have taken the
+    // one shown. The counter is held first, so the number read here is not handed out twice meanwhile.
     if (!m_openExisting) {
         const QString old = billId().trimmed();
+        const QString number = text(m_desc.numberColumn).trimmed();
+        LockBillId(m_desc.masterTable);
         QString id = NewBillId(m_desc.masterTable, m_desc.kind(m_isReturn));
-        for (int tries = 0; ValueExists(m_desc.masterTable, m_desc.keyColumn, id); ++tries) {
+        for (int tries = 0; ValueExists(m_desc.masterTable, m_desc.keyColumn, id)
+                            || (number == old && id != old && ValueExists(m_desc.masterTable, m_desc.numberColumn, id));
+             ++tries) {
             if (tries >= 1000) throw SaveRefused(QStringLiteral("无法生成新的单据编号！"));
             ConsumeBillId(m_desc.masterTable);
             id = NewBillId(m_desc.masterTable, m_desc.kind(m_isReturn));
         }
         if (id != old) {
             m_master.insert(m_desc.keyColumn, id);
+            // A number the user left as it was offered follows the id; one typed in is the user's own.
+            if (number == old) m_master.insert(m_desc.numberColumn, id);
             for (Line &l : m_lines) l.values.insert(m_desc.keyColumn, id);
             replaceValue(m_side, old, id);
         }
+        if (number != old && ValueExists(m_desc.masterTable, m_desc.numberColumn, number))
+            throw SaveRefused(NumberTaken);
     }
     // Ids of other bills written with this one, each drawn and consumed in turn.
     for (const SideRows::FreshId &f : std::as_const(m_side.freshIds)) {
+        LockBillId(f.table);
         const QString id = NewBillId(f.table, f.kind);
         replaceValue(m_side, f.placeholder, id);
         ConsumeBillId(f.table);
@@ -458,7 +468,9 @@ void BillDocument::save()
 
     // Ids are drawn on a copy: a failed save leaves the bill as the user had it.
     const auto before = snapshot();
-    try {
+    QString settlement;
+    const auto attempt = [&] {
+        restore(*before);
         Transaction tx(db);
         if (m_openExisting) checkStoredState(db);
         drawFreshIds(db);
@@ -502,7 +514,7 @@ void BillDocument::save()
             QSqlQuery ins(db);
             if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(dt.name, lineCols.join(u','), marks.join(u','))))
-                throw DbError(ins.lastError().text());
+                throw DbError(ins.lastError().text(), ins.lastError().nativeErrorCode());
             for (Line &l : m_lines) {
                 for (int i = 0; i < lineCols.size(); ++i) {
                     const auto it = l.values.constFind(lineCols[i]);
@@ -510,7 +522,7 @@ void BillDocument::save()
                                          ? bindColumnValue(dt.name, lineCols[i], *it)
                                          : columnDefault(dt, lineCols[i]));
                 }
-                if (!ins.exec()) throw DbError(ins.lastError().text());
+                if (!ins.exec()) throw DbError(ins.lastError().text(), ins.lastError().nativeErrorCode());
             }
         }
 
@@ -520,13 +532,25 @@ void BillDocument::save()
         for (const SideRows::Insert &i : m_side.inserts) insertRow(db, i.table, i.values);
         for (const QString &counter : m_side.counters) ConsumeBillId(counter);
         if (!m_openExisting) ConsumeBillId(m_desc.masterTable);
-        const QString settlement = m_rules->settlementState(*this);
+        settlement = m_rules->settlementState(*this);
         tx.commit();
-        m_storedSettlement = settlement;
+    };
+    try {
+        // Another station's bill under the id drawn here shows as a unique key refusal: draw again.
+        const bool fresh = !m_openExisting;
+        retryTransient(attempt, 40, [fresh](const DbError &e) { return fresh && isUniqueViolation(e); });
+    } catch (const SaveRefused &) {
+        restore(*before);
+        throw;
+    } catch (const DbError &e) {
+        restore(*before);
+        if (isTransient(e)) throw DbError(DatabaseBusy + u'\n' + e.message(), e.code());
+        throw;
     } catch (...) {
         restore(*before);
         throw;
     }
+    m_storedSettlement = settlement;
 
     m_openExisting = true;
     m_loadedId = billId();

@@ -152,6 +152,9 @@ public:
     static inline const QString ChangedMeanwhile = QStringLiteral("此单已被他人修改，请重新打开！");
     static inline const QString DateOutOfRange = QStringLiteral("单据日期必须在2000-01-01至2099-12-31之间！");
     static inline const QString AmountOverflow = QStringLiteral("金额超出范围！");
+    static inline const QString NumberTaken = QStringLiteral("单号重复！");
+    // A save that found the database busy every time it was tried (nothing was written).
+    static inline const QString DatabaseBusy = QStringLiteral("数据库正忙，单据没有保存，请稍后再保存！");
     // Bill dates the editors and the save accept.
     static QDate firstDate() { return {2000, 1, 1}; }
     static QDate lastDate() { return {2099, 12, 31}; }
@@ -224,7 +227,9 @@ public:
     // BillRefused from the rules' stored-state check) and leaves the database as it was on failure. After success the bill is an existing, clean one.
     // Inside the transaction: a new bill's internal id is drawn afresh; an existing bill's stored flags and
     // settlement are read again and the save is refused (SaveRefused) when they changed since it was loaded;
-    // every value is checked against its column (SaveRefused naming the field).
+    // every value is checked against its column (SaveRefused naming the field). A transaction that found the
+    // database busy or deadlocked, or a new bill whose id another station took meanwhile, is run again whole;
+    // when it never gets through, DbError starts with DatabaseBusy.
     void save();
 
     // Copy of the whole cached state, to put back after a failed save.

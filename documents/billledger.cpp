@@ -36,6 +36,17 @@ int rowsAfterSave(const BillDocument &doc)
     return stored - (deletePending(side, PayMentDetail) ? storedOwn : 0) + side.pendingInserts(PayMentDetail);
 }
 
+QString settlement(const BillDocument &doc)
+{
+    QSqlQuery q = runSql(dm().Cnn(),
+                         QStringLiteral("SELECT COUNT(*), %1 FROM PayMentDetail WHERE BillId = ? "
+                                        "AND COALESCE(RTRIM(PayId), '') <> ''")
+                             .arg(Dialect::sum(dm().Cnn(), QStringLiteral("PayAmt"))),
+                         {doc.billId()});
+    if (!q.next()) return {};
+    return q.value(0).toString() + u'|' + moneyOf(q.value(1)).toString();
+}
+
 void addOwnRow(BillDocument &doc, const QString &partyColumn, Money total, bool markReturn)
 {
     QVariantMap own{{QStringLiteral("BillId"), doc.billId()},

@@ -15,6 +15,10 @@ inline const QString PayBalance = QStringLiteral("PayBalance");
 // pending inserts). Two or more mean a receipt or payment refers to the bill.
 int rowsAfterSave(const BillDocument &doc);
 
+// What receipts and payments have done to the bill: their row count and the sum they settle, as text to
+// compare (BillRules::settlementState).
+QString settlement(const BillDocument &doc);
+
 // The own row: BillId, PayDate := MakeDate, RelaId := the party id stored in the master, TotAmt.
 void addOwnRow(BillDocument &doc, const QString &partyColumn, Money total, bool markReturn);
 // A return's credit: PayBalance BillId, Amt, Tag, RelaId.

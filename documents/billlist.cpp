@@ -72,11 +72,15 @@ QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListM
     return sql;
 }
 
-DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, const QString &billId)
+namespace {
+DeleteResult deleteOnce(const QSqlDatabase &db, const BillListSpec &listDef, const QString &billId)
 {
     Transaction tx(db);
+    // Held until the end, so that a posting on another station waits instead of leaving its rows behind.
+    const QString lock = backendOf(db) == Backend::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
     const QVariant posted = scalarSql(
-        db, QStringLiteral("SELECT ConfTag FROM %1 WHERE %2 = ?").arg(listDef.masterTable, listDef.keyColumn), {billId});
+        db, QStringLiteral("SELECT ConfTag FROM %1 WHERE %2 = ?%3").arg(listDef.masterTable, listDef.keyColumn, lock),
+        {billId});
     if (!posted.isValid()) return DeleteResult::Missing;
     if (flagOf(posted)) return DeleteResult::Posted;
     if (listDef.deletesReceivables) {
@@ -91,6 +95,15 @@ DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, con
     runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(listDef.masterTable, listDef.keyColumn), {billId});
     tx.commit();
     return DeleteResult::Deleted;
+}
+} // namespace
+
+DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, const QString &billId)
+{
+    // Run again whole while another station holds the database.
+    DeleteResult result = DeleteResult::Missing;
+    retryTransient([&] { result = deleteOnce(db, listDef, billId); });
+    return result;
 }
 
 } // namespace BillLists

@@ -189,12 +189,32 @@ QString Rules::checkStored(const BillDocument &doc, const QSqlDatabase &db)
     for (int i = 0; i < doc.lineCount(); ++i)
         if (!lineMoney(doc, i, PayAmt).isZero()) ids << doc.lineValue(i, BillId).toString().trimmed();
     if (ids.isEmpty()) return {};
+    if (backendOf(db) == Backend::Postgres) {
+        // The settled bills stay locked until this save ends: another receipt of the same bill, or its reversal
+        // (which locks its bill as well), waits, and what is read next counts what it did.
+        QStringList marks;
+        QVariantList params;
+        QStringList sorted = ids;
+        sorted.sort();   // one order for every station
+        for (const QString &id : std::as_const(sorted)) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        static const QList<QPair<QString, QString>> billTables = {
+            {QStringLiteral("SaleMaster"), QStringLiteral("SaleId")}, {QStringLiteral("StockMaster"), QStringLiteral("StocId")},
+            {QStringLiteral("Adjunct_M"), QStringLiteral("SaleId")}, {QStringLiteral("QualCh_M"), QStringLiteral("SaleId")}};
+        for (const auto &[table, key] : billTables)
+            runSql(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) FOR UPDATE").arg(table, key, marks.join(u',')),
+                   params);
+    }
     // What other receipts or payments left open on each bill, read inside the save's transaction.
     const QHash<QString, Money> openNow = Ledger::openExcept(db, ids, doc.billId());
     for (int i = 0; i < doc.lineCount(); ++i) {
         const Money pay = lineMoney(doc, i, PayAmt);
         if (pay.isZero()) continue;
-        if (beyond(pay, openNow.value(doc.lineValue(i, BillId).toString().trimmed()))) return AllocationAboveOpen;
+        // A bill without its own row (reversed meanwhile) has nothing open, whichever the sign of the amount.
+        const auto open = openNow.constFind(doc.lineValue(i, BillId).toString().trimmed());
+        if (open == openNow.constEnd() || beyond(pay, *open)) return AllocationAboveOpen;
     }
     return {};
 }

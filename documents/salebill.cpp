@@ -383,13 +383,7 @@ QString Rules::removePostingRows(BillDocument &doc)
 QString Rules::settlementState(const BillDocument &doc) const
 {
     // Receipts that refer to the bill.
-    QSqlQuery q = runSql(dm().Cnn(),
-                         QStringLiteral("SELECT COUNT(*), %1 FROM PayMentDetail WHERE BillId = ? "
-                                        "AND COALESCE(RTRIM(PayId), '') <> ''")
-                             .arg(Dialect::sum(dm().Cnn(), QStringLiteral("PayAmt"))),
-                         {doc.billId()});
-    if (!q.next()) return {};
-    return q.value(0).toString() + u'|' + moneyOf(q.value(1)).toString();
+    return BillLedger::settlement(doc);
 }
 
 QVariant Rules::calculated(const BillDocument &doc, int line, const QString &field) const

@@ -151,6 +151,11 @@ QString Rules::removePostingRows(BillDocument &doc)
     return BillLedger::removeOwnRows(doc, BalanceTag);
 }
 
+QString Rules::settlementState(const BillDocument &doc) const
+{
+    return BillLedger::settlement(doc);
+}
+
 QString Rules::voidRefusal(const BillDocument &doc)
 {
     return BillLedger::rowsAfterSave(doc) >= 2 ? BillLedger::VoidRefused : QString();

@@ -54,6 +54,8 @@ public:
     QString removePostingRows(BillDocument &doc) override;
     QString voidRefusal(const BillDocument &doc) override;
     QVariant calculated(const BillDocument &doc, int line, const QString &field) const override;
+    // Payments that refer to the bill: a reversal or change is refused when they changed since it was loaded.
+    QString settlementState(const BillDocument &doc) const override;
 
 private:
     Quantity m_defaultTax;
