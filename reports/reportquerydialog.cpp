@@ -1,4 +1,5 @@
 #include "reportquerydialog.h"
+#include "dialogbuttons.h"
 #include "db.h"
 #include "prompter.h"
 #include "session.h"
@@ -7,10 +8,8 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,20 +47,9 @@ ReportQueryDialog::ReportQueryDialog(const QString &objectName, const QString &b
         m_grid->addWidget(new QLabel(label, group), row, 0);
         m_grid->addWidget(edit, row++, 1, 1, 2);
     }
-    auto *ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    connect(ok, &QPushButton::clicked, this, &ReportQueryDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this));
 }
 
 void ReportQueryDialog::setPeriod(const QDate &begin, const QDate &end)

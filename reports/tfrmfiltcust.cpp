@@ -1,4 +1,5 @@
 #include "tfrmfiltcust.h"
+#include "dialogbuttons.h"
 #include "../documents/tfrmfind.h"
 #include "db.h"
 #include "tdm.h"
@@ -6,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,21 +70,10 @@ TFrmFiltCust::TFrmFiltCust(QWidget *parent) : TFrmb(parent)
     row->addWidget(m_edit, 1);
     row->addWidget(m_lookUp);
 
-    auto *ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this));
 }
 
 void TFrmFiltCust::setLabel(const QString &text)

@@ -1,4 +1,5 @@
 #include "tfrmfindtotstod.h"
+#include "dialogbuttons.h"
 #include "clock.h"
 #include "db.h"
 #include "procedures/movementreports.h"
@@ -9,10 +10,8 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,20 +85,9 @@ TFrmFindTotStoD::TFrmFindTotStoD(bool outVariant, QWidget *parent) : TFrmb(paren
     add(QStringLiteral("往来单位"), m_party, partyButton);
     add(QStringLiteral("货品"), m_prod, prodButton);
 
-    auto *ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(this));
 }
 
 int TFrmFindTotStoD::takeKind()
