@@ -4,6 +4,7 @@
 // voided one), an other stock-out without a price and a stock check before the period.
 #include "procedures.h"
 #include "reportfixture.h"
+#include "resultcells.h"
 
 namespace LedgerFixture {
 
@@ -51,23 +52,10 @@ inline void seed()
     runSql(cnn(), "INSERT INTO StoreCheckDetail (ChecId, ProdId, EditProdId, Quantity, UnitPric) VALUES ('PD1', 'P002', 'P002', -1, 7.9)");
 }
 
-// A procedure over the fixture's period.
-inline ProcResult call(const char *name, Procedures::Params params)
-{
-    params.insert("@bDate", QDateTime(B, QTime()));
-    params.insert("@eDate", QDateTime(E, QTime()));
-    return Procedures::call(QString::fromLatin1(name), params);
-}
-
-// Columns are looked up by their exact names: both backends must spell them alike.
-inline QVariant cell(const ProcResult &r, int row, const char *column)
-{
-    const int c = r.columns.indexOf(QString::fromLatin1(column));
-    if (c < 0) qFatal("no column %s in %s", column, qPrintable(r.columns.join(u',')));
-    return r.rows[row][c];
-}
-
-inline Money money(const ProcResult &r, int row, const char *column) { return moneyOf(cell(r, row, column)); }
-inline QString text(const ProcResult &r, int row, const char *column) { return cell(r, row, column).toString().trimmed(); }
+// Row sets read as in the other report tests.
+using ResultCells::call;
+using ResultCells::cell;
+using ResultCells::money;
+using ResultCells::text;
 
 } // namespace LedgerFixture

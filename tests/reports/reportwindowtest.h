@@ -31,14 +31,20 @@ inline ReportWindow *open(const QString &id, const QString &commandId = {})
     return w;
 }
 
-inline void select(ReportWindow *w, const char *field, const QString &value)
+// Makes the grid's current row the one whose field shows value.
+inline void select(DataGrid *grid, const ReportModel *model, const char *field, const QString &value)
 {
-    for (int r = 0; r < w->grid()->rowCount(); ++r)
-        if (w->model()->value(w->grid()->sourceRow(r), QString::fromLatin1(field)).toString().trimmed() == value) {
-            w->grid()->view()->setCurrentIndex(w->grid()->view()->model()->index(r, 0));
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (model->value(grid->sourceRow(r), QString::fromLatin1(field)).toString().trimmed() == value) {
+            grid->view()->setCurrentIndex(grid->view()->model()->index(r, 0));
             return;
         }
     QFAIL(qPrintable(QStringLiteral("no row with %1 = %2").arg(QLatin1String(field), value)));
+}
+
+inline void select(ReportWindow *w, const char *field, const QString &value)
+{
+    select(w->grid(), w->model(), field, value);
 }
 
 // The trimmed values of a column over the rows shown.
@@ -50,13 +56,19 @@ inline QStringList column(ReportWindow *w, const char *field)
     return out;
 }
 
-// No hand-over values or bill flags left from an earlier test; "now" is the fixture's last day, 10:00.
-inline void resetHandOver()
+// The hand-over values and bill flags as after start-up.
+inline void resetSession()
 {
     Session &s = session();
     s.RepBeginDate = s.RepEndDate = QString();
     s.RepRelaId = s.RepItemKey = s.RepSaleName = s.RepWareName = QStringLiteral("*ALL");
     s.clearBillFlags();
+}
+
+// No hand-over values or bill flags left from an earlier test; "now" is the fixture's last day, 10:00.
+inline void resetHandOver()
+{
+    resetSession();
     Clock::setNow(QDateTime(ReportFixture::E, QTime(10, 0)));
 }
 
