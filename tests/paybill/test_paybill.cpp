@@ -220,7 +220,9 @@ void TestPayBill::allocationRefusedWhenSettledMeanwhile()
 
     // Meanwhile another workstation settles 60 of the bill.
     auto other = payment(true, QStringLiteral("C001"));
-    other->setValue(QStringLiteral("PayId"), QStringLiteral("YS-OTHER"));
+    // A number of its own: a number left equal to the id would follow the id drawn at save and take the
+    // number this window shows ("单号重复！" before the allocation is checked).
+    other->setValue(QStringLiteral("PayId"), QStringLiteral("YS-OTHER-ID"));
     other->setValue(QStringLiteral("EditPayId"), QStringLiteral("YS-OTHER"));
     payRules(*other).loadParty(*other, QStringLiteral("C001"));
     QVERIFY(payRules(*other).setAllocation(*other, 0, Money(60)));

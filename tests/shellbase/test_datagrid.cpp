@@ -120,7 +120,7 @@ private slots:
         QTest::newRow("grouped") << "1234567.891" << ",.00" << "1,234,567.89";
         QTest::newRow("grouped negative") << "-1234.5" << ",.00" << "-1,234.50";
         QTest::newRow("grouped small") << "12" << ",.00" << "12.00";
-        QTest::newRow("half to even") << "0.125" << "0.00" << "0.12";
+        QTest::newRow("shown half away from zero") << "0.125" << "0.00" << "0.13";
         QTest::newRow("percent whole number") << "88.6" << "#%" << "89%";
         QTest::newRow("percent zero") << "0" << "#%" << "0%";
         QTest::newRow("hash integer part") << "0.5" << "#.00" << "0.50";
