@@ -398,7 +398,15 @@ bool ReportWindow::execute()
         return false;
     }
     m_lastRunPeriod = {beginDate(), endDate()};
+    if (isVisible()) m_grid->widenWindowToColumns();
     return true;
+}
+
+void ReportWindow::showEvent(QShowEvent *event)
+{
+    TFrm::showEvent(event);
+    // Opens wide enough for every column (or as wide as the room there is).
+    m_grid->widenWindowToColumns();
 }
 
 bool ReportWindow::run()

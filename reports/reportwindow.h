@@ -169,6 +169,7 @@ public:
 protected:
     // Runs the source now with the current parameters; false (grid empty, error shown) on failure.
     bool execute();
+    void showEvent(QShowEvent *event) override;
 
 private:
     void dateChanged();

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #ifdef HAVE_QT_CHARTS
 #include "tfrmsalechart.h"
@@ -70,6 +72,18 @@ private slots:
         QCOMPARE(sum->model()->rowCount(), 0);   // empty until "查询(&F)"
         QVERIFY(sum->run());
         QCOMPARE(sum->model()->rowCount(), 2);
+        {
+            // Every column shows at the size the window opens with, where there is room for them.
+            QMdiArea area;
+            area.resize(1600, 900);
+            area.show();
+            QMdiSubWindow *sub = area.addSubWindow(sum.get());
+            sub->show();
+            QCoreApplication::processEvents();
+            QVERIFY(sum->grid()->view()->width() >= sum->grid()->columnsWidth());
+            sub->setWidget(nullptr);
+            sum->setParent(nullptr);
+        }
         // 40.00 + 40.1375 and 36.00 + 38.1306.
         QCOMPARE(sum->grid()->footerText(sum->model()->columnOf("SumAmt")), QStringLiteral("80.14"));
         QCOMPARE(sum->grid()->footerText(sum->model()->columnOf("SumTax")), QStringLiteral("74.13"));
