@@ -39,7 +39,7 @@ const char *const kAdjectives[] = {"加厚", "迷你", "家用", "多功能", "�
 struct Item {
     const char *name;
     const char *unit;
-    const char *spec;
+    const char *prodSpec;
     int category;
 };
 const Item kItems[] = {
@@ -232,7 +232,7 @@ private:
                   {{QStringLiteral("ProdId"), id}, {QStringLiteral("EditProdId"), id},
                    {QStringLiteral("ProdBarCode"), ean13(690000000000LL + i + 1)},
                    {QStringLiteral("MemoCode"), PinyinInitials(name).left(10)}, {QStringLiteral("ProdName"), name},
-                   {QStringLiteral("ProdSpec"), u8(item.spec)},
+                   {QStringLiteral("ProdSpec"), u8(item.prodSpec)},
                    {QStringLiteral("Category"), QString::number(categoryIds.at(item.category))},
                    {QStringLiteral("Model"), QStringLiteral("M-%1").arg(100 + i)},
                    {QStringLiteral("ProdArea"), u8(kCities[i % std::size(kCities)])},

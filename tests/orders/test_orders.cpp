@@ -163,11 +163,11 @@ void TestOrders::listDeletesOrderWithLines()
         QCOMPARE(posted->post(), QString());
         posted->save();
 
-        const BillListSpec &spec = OrderLists::listDef(side);
+        const BillListSpec &listDef = OrderLists::listDef(side);
         std::unique_ptr<BillList> list(OrderLists::create(side));
         QCOMPARE(list->model()->rowCount(), 2);
-        QCOMPARE(BillLists::deleteBill(cnn(), spec, posted->billId()), BillLists::DeleteResult::Posted);
-        QCOMPARE(BillLists::deleteBill(cnn(), spec, doc->billId()), BillLists::DeleteResult::Deleted);
+        QCOMPARE(BillLists::deleteBill(cnn(), listDef, posted->billId()), BillLists::DeleteResult::Posted);
+        QCOMPARE(BillLists::deleteBill(cnn(), listDef, doc->billId()), BillLists::DeleteResult::Deleted);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(desc.detailTable)), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(desc.masterTable)), 1);
     }

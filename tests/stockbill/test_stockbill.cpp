@@ -300,10 +300,10 @@ void TestStockBill::listDeletesUnpostedBillWithItsRows()
     QCOMPARE(posted->post(), QString());
     posted->save();
 
-    const BillListSpec &spec = StockLists::listDef();
-    QCOMPARE(BillLists::deleteBill(cnn(), spec, posted->billId()), BillLists::DeleteResult::Posted);
+    const BillListSpec &listDef = StockLists::listDef();
+    QCOMPARE(BillLists::deleteBill(cnn(), listDef, posted->billId()), BillLists::DeleteResult::Posted);
     QCOMPARE(ledgerRows(posted->billId()), 1);
-    QCOMPARE(BillLists::deleteBill(cnn(), spec, open->billId()), BillLists::DeleteResult::Deleted);
+    QCOMPARE(BillLists::deleteBill(cnn(), listDef, open->billId()), BillLists::DeleteResult::Deleted);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM StockMaster WHERE StocId = ?"), {open->billId()}), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM StockDetail WHERE StocId = ?"), {open->billId()}), 0);
     QCOMPARE(ledgerRows(open->billId()), 0);

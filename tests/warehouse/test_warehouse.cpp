@@ -584,17 +584,17 @@ private slots:
             setLines(*d, S("P002:1"));
             d->save();
         }
-        const BillListSpec &spec = WarehouseLists::listDef(Kind::OtherStock);
-        BillListModel model(spec);
+        const BillListSpec &list = WarehouseLists::listDef(Kind::OtherStock);
+        BillListModel model(list);
         QAbstractItemModelTester tester(&model);
         BillQueryValues v{QDate(2024, 3, 1), QDate(2024, 3, 5), S("TO"), {}, W1, {}, {}};
-        for (const BillFilter &f : {BillFilter{}, buildBillFilter(spec.query, v)}) {
+        for (const BillFilter &f : {BillFilter{}, buildBillFilter(list.query, v)}) {
             model.load(cnn(), {true, false}, f);
             QCOMPARE(model.rowCount(), 1);
             QVERIFY(model.billId(0).startsWith(S("TO")));
         }
-        QCOMPARE(BillLists::functionIdForCaption(spec, S("其他出库单浏览")), S("0405"));
-        QCOMPARE(BillLists::functionIdForCaption(spec, S("其他入库单浏览")), S("0402"));
+        QCOMPARE(BillLists::functionIdForCaption(list, S("其他出库单浏览")), S("0405"));
+        QCOMPARE(BillLists::functionIdForCaption(list, S("其他入库单浏览")), S("0402"));
     }
 
     // 即时库存: one row per product with footer totals; a product picked and then cleared goes back to all.
