@@ -1,6 +1,7 @@
 #include "schema.h"
 #include "clock.h"
 #include "passwords.h"
+#include "procedures/stock.h"
 #include <QRegularExpression>
 
 namespace Schema {
@@ -333,6 +334,13 @@ QList<Table> buildAccountSet()
                  {},
                  {},
                  {{S("ProdId")}, {S("WareName")}}};
+    // Stock on hand per product and warehouse, kept equal to the stock rule by triggers. Wider than a line's
+    // quantity: a sum of lines can pass 9,999,999.99.
+    all << Table{S("StockBalance"),
+                 {txt(S("ProdId"), 20, true), txt(S("WareName"), 20, true), {S("Qty"), Kind::Decimal, 18, 2, true}},
+                 {S("ProdId"), S("WareName")},
+                 {},
+                 {}};
     all << Table{S("StartDate"), {dt(S("mDate"))}, {}, {}, {}};
     all << Table{S("MonthTotal"), {counter(S("Auid")), dt(S("mDate"))}, {S("Auid")}, {}, {{S("mDate")}}};
     all << Table{S("StockMonthPrice"),
@@ -547,6 +555,15 @@ void stepMonthOpenings(const QSqlDatabase &db)
     if (!tableExists(db, t->name)) runScript(db, createStatements(backendOf(db), *t));
 }
 
+// Step 5: the stored stock balance, its triggers, and its figures from the bills already there.
+void stepStockBalance(const QSqlDatabase &db)
+{
+    const Table *t = findTable(QStringLiteral("StockBalance"));
+    if (!tableExists(db, t->name)) runScript(db, createStatements(backendOf(db), *t));
+    runScript(db, StockRule::balanceTriggerScript(db));
+    StockRule::rebuildBalance(db);
+}
+
 } // namespace
 
 const Column *Table::column(const QString &n) const
@@ -745,7 +762,8 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
 
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings, stepStockIndexes};
+    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings, stepStockIndexes,
+                                           stepStockBalance};
     return list;
 }
 
@@ -782,6 +800,7 @@ void createAccountSet(const QSqlDatabase &db, const QString &adminPassword)
     const Backend b = backendOf(db);
     runScript(db, createStatements(b, accountSetTables()));
     if (b == Backend::Postgres) runScript(db, postgresFunctionScript());
+    runScript(db, StockRule::balanceTriggerScript(db));
 
     insertSystemFunctions(db, false);
     // The administrator also gets every window flag of the older rights scheme.

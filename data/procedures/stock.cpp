@@ -6,6 +6,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QMap>
+#include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 
 namespace StockRule {
@@ -113,6 +116,22 @@ QString billColumns(const Branch &b, const QString &t)
     throw DbError(QStringLiteral("no bill for the movements of ") + from);
 }
 
+// The branch's signed quantity with the true literal filled in.
+QString signedQty(const Branch &b, const QString &t)
+{
+    QString qty = QString::fromLatin1(b.qty);
+    qty.replace(QLatin1String("%T"), t);
+    return qty;
+}
+
+// Conditions under which a branch's row moves stock: posted, not voided, and its own condition.
+QStringList postedWhere(const Branch &b, const QString &t, const QString &f)
+{
+    QStringList where = {QStringLiteral("m.ConfTag = %1").arg(t), QStringLiteral("COALESCE(m.CancTag, %1) = %1").arg(f)};
+    if (*b.extra) where << QString::fromLatin1(b.extra);
+    return where;
+}
+
 } // namespace
 
 Fragment movements(const QSqlDatabase &db, const Filter &filter)
@@ -145,11 +164,8 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
     }
 
     for (const Branch &b : kBranches) {
-        QString qty = QString::fromLatin1(b.qty);
-        qty.replace(QLatin1String("%T"), t);
-        QStringList where = {QStringLiteral("m.ConfTag = %1").arg(t),
-                             QStringLiteral("COALESCE(m.CancTag, %1) = %1").arg(f)};
-        if (*b.extra) where << QString::fromLatin1(b.extra);
+        const QString qty = signedQty(b, t);
+        QStringList where = postedWhere(b, t, f);
         if (!prodId.isEmpty()) { where << QString::fromLatin1(b.prod) + QStringLiteral(" = ?"); out.params << prodId; }
         if (!wareName.isEmpty()) { where << QString::fromLatin1(b.ware) + QStringLiteral(" = ?"); out.params << wareName; }
         if (before.isValid()) { where << QStringLiteral("m.ConfDate < ?"); out.params << before; }
@@ -162,12 +178,219 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter)
             from = prodId.isEmpty() ? m + QStringLiteral(" CROSS JOIN ") + d : d + QStringLiteral(" CROSS JOIN ") + m;
             where.prepend(QString::fromLatin1(b.join));
         }
-        if (since.isValid()) { where << QStringLiteral("m.ConfDate >= ?"); out.params << since; }
+        if (since.isValid()) {
+            where << (filter.orUndated ? QStringLiteral("(m.ConfDate >= ? OR m.ConfDate IS NULL)")
+                                       : QStringLiteral("m.ConfDate >= ?"));
+            out.params << since;
+        }
         parts << QStringLiteral("SELECT %1, %2, %3, m.ConfDate%6 FROM %4 WHERE %5")
                      .arg(QString::fromLatin1(b.prod), QString::fromLatin1(b.ware), qty, from,
                           where.join(QStringLiteral(" AND ")), filter.bills ? billColumns(b, t) : QString());
     }
     out.sql = parts.join(QStringLiteral("\nUNION ALL "));
+    return out;
+}
+
+namespace {
+
+// The table name of a "Table alias" text.
+QString tableOf(const char *aliased)
+{
+    return QString::fromLatin1(aliased).section(u' ', 0, 0);
+}
+
+// The tables whose rows the rule reads, in a fixed order: masters, lines, opening stock.
+QStringList ruleTables()
+{
+    QStringList out;
+    for (const Branch &b : kBranches)
+        if (!out.contains(tableOf(b.master))) out << tableOf(b.master);
+    for (const Branch &b : kBranches)
+        if (b.detail && !out.contains(tableOf(b.detail))) out << tableOf(b.detail);
+    out << QStringLiteral("StoreInit");
+    return out;
+}
+
+// Columns of `alias` ("m" or "d") that a branch reads, with the posting flags for the master.
+QStringList branchColumns(const Branch &b, const QString &alias)
+{
+    static const QRegularExpression ref(QStringLiteral("\\b([md])\\.(\\w+)"));
+    QStringList out;
+    if (alias == u"m") out << QStringLiteral("ConfTag") << QStringLiteral("CancTag");
+    for (const char *text : {b.join, b.prod, b.ware, b.qty, b.extra}) {
+        if (!text) continue;
+        for (const QRegularExpressionMatch &m : ref.globalMatch(QString::fromLatin1(text)))
+            if (m.captured(1) == alias && !out.contains(m.captured(2))) out << m.captured(2);
+    }
+    return out;
+}
+
+// What one table's row counts under the rule, as SELECTs of (ProdId, WareName, Qty) over the trigger row
+// `row` ("OLD" or "NEW"), negated when `negate`.
+struct TableRule {
+    QString table;
+    QStringList columns;   // the row's columns the rule reads
+    QStringList parts(const QString &row, bool negate, const QString &t, const QString &f) const;
+    // The branches in which the table is the master ("m") or the lines ("d").
+    QList<QPair<const Branch *, QString>> branches;
+};
+
+QString rowSelect(const QStringList &columns, const QString &row, const QString &alias)
+{
+    QStringList cols;
+    for (const QString &c : columns) cols << row + u'.' + c + QStringLiteral(" AS ") + c;
+    return QStringLiteral("(SELECT %1) %2").arg(cols.join(QStringLiteral(", ")), alias);
+}
+
+QStringList TableRule::parts(const QString &row, bool negate, const QString &t, const QString &f) const
+{
+    const auto sign = [negate](const QString &q) { return negate ? QStringLiteral("-(%1)").arg(q) : q; };
+    QStringList out;
+    if (branches.isEmpty()) {   // opening stock
+        out << QStringLiteral("SELECT COALESCE(%1.ProdId, '') AS ProdId, COALESCE(%1.WareName, '') AS WareName, %2 AS Qty")
+                   .arg(row, sign(row + QStringLiteral(".Quantity")));
+        return out;
+    }
+    for (const auto &[b, alias] : branches) {
+        QString from = rowSelect(columns, row, alias);
+        QStringList where = postedWhere(*b, t, f);
+        if (b->detail) {
+            from += QStringLiteral(" CROSS JOIN ")
+                    + QString::fromLatin1(alias == u"m" ? b->detail : b->master);
+            where.prepend(QString::fromLatin1(b->join));
+        }
+        out << QStringLiteral("SELECT COALESCE(%1, '') AS ProdId, COALESCE(%2, '') AS WareName, %3 AS Qty FROM %4 WHERE %5")
+                   .arg(QString::fromLatin1(b->prod), QString::fromLatin1(b->ware), sign(signedQty(*b, t)), from,
+                        where.join(QStringLiteral(" AND ")));
+    }
+    return out;
+}
+
+QList<TableRule> tableRules()
+{
+    QList<TableRule> out;
+    for (const QString &table : ruleTables()) {
+        TableRule r{table, {}, {}};
+        for (const Branch &b : kBranches) {
+            QString alias;
+            if (tableOf(b.master) == table) alias = QStringLiteral("m");
+            else if (b.detail && tableOf(b.detail) == table) alias = QStringLiteral("d");
+            else continue;
+            r.branches << qMakePair(&b, alias);
+            for (const QString &c : branchColumns(b, alias))
+                if (!r.columns.contains(c)) r.columns << c;
+        }
+        if (r.branches.isEmpty())
+            r.columns = {QStringLiteral("ProdId"), QStringLiteral("WareName"), QStringLiteral("Quantity")};
+        out << r;
+    }
+    return out;
+}
+
+// One grouped upsert of the changes that `parts` make, in (ProdId, WareName) order so that two writers take
+// their row locks in the same order. SQLite keeps each figure rounded to 4 places so that repeated
+// additions of binary fractions cannot drift.
+QString upsert(Backend backend, const QStringList &parts)
+{
+    const bool lite = backend == Backend::SQLite;
+    const QString sum = lite ? QStringLiteral("ROUND(SUM(Qty), 4)") : QStringLiteral("SUM(Qty)");
+    return QStringLiteral("INSERT INTO StockBalance (ProdId, WareName, Qty) "
+                          "SELECT ProdId, WareName, %1 FROM (%2) x WHERE 1 = 1 GROUP BY ProdId, WareName "
+                          "HAVING %1 <> 0 ORDER BY ProdId, WareName "
+                          "ON CONFLICT (ProdId, WareName) DO UPDATE SET Qty = %3")
+        .arg(sum, parts.join(QStringLiteral(" UNION ALL ")),
+             lite ? QStringLiteral("ROUND(StockBalance.Qty + excluded.Qty, 4)")
+                  : QStringLiteral("StockBalance.Qty + excluded.Qty"));
+}
+
+} // namespace
+
+QStringList balanceTriggerScript(const QSqlDatabase &db)
+{
+    const Backend backend = backendOf(db);
+    const QString t = Dialect::flagLiteral(db, true);
+    const QString f = Dialect::flagLiteral(db, false);
+    QStringList out;
+    for (const TableRule &r : tableRules()) {
+        const QString name = QStringLiteral("sb_") + r.table.toLower();
+        const QString ins = upsert(backend, r.parts(QStringLiteral("NEW"), false, t, f));
+        const QString del = upsert(backend, r.parts(QStringLiteral("OLD"), true, t, f));
+        const QString upd = upsert(backend, r.parts(QStringLiteral("OLD"), true, t, f)
+                                                + r.parts(QStringLiteral("NEW"), false, t, f));
+        QStringList changed;
+        for (const QString &c : r.columns)
+            changed << QStringLiteral("OLD.%1 IS %2 NEW.%1")
+                           .arg(c, backend == Backend::SQLite ? QStringLiteral("NOT") : QStringLiteral("DISTINCT FROM"));
+        const QString when = changed.join(QStringLiteral(" OR "));
+        if (backend == Backend::SQLite) {
+            for (const char *op : {"ins", "upd", "del"}) out << QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(name, QLatin1String(op));
+            out << QStringLiteral("CREATE TRIGGER %1_ins AFTER INSERT ON %2 BEGIN %3; END").arg(name, r.table, ins);
+            out << QStringLiteral("CREATE TRIGGER %1_del AFTER DELETE ON %2 BEGIN %3; END").arg(name, r.table, del);
+            out << QStringLiteral("CREATE TRIGGER %1_upd AFTER UPDATE ON %2 WHEN %3 BEGIN %4; END")
+                       .arg(name, r.table, when, upd);
+        } else {
+            out << QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
+                                  "IF TG_OP = 'INSERT' THEN %2; ELSIF TG_OP = 'DELETE' THEN %3; ELSE %4; END IF; "
+                                  "RETURN NULL; END $body$")
+                       .arg(name, ins, del, upd);
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1_w ON %2").arg(name, r.table);
+            out << QStringLiteral("DROP TRIGGER IF EXISTS %1_u ON %2").arg(name, r.table);
+            out << QStringLiteral("CREATE TRIGGER %1_w AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+                       .arg(name, r.table);
+            out << QStringLiteral("CREATE TRIGGER %1_u AFTER UPDATE ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %1()")
+                       .arg(name, r.table, when);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The rule's figure of every (product, warehouse) pair, nonzero only: ProdId, WareName, Qty.
+Fragment ruleFigures(const QSqlDatabase &db)
+{
+    Fragment mv = movements(db);
+    const QString sum = Dialect::sum(db, QStringLiteral("Qty"));
+    mv.sql = QStringLiteral("SELECT ProdId, WareName, %1 AS Qty FROM (SELECT COALESCE(ProdId, '') AS ProdId, "
+                            "COALESCE(WareName, '') AS WareName, Qty FROM (%2) mv) r GROUP BY ProdId, WareName "
+                            "HAVING %1 <> 0")
+                 .arg(sum, mv.sql);
+    return mv;
+}
+
+} // namespace
+
+void rebuildBalance(const QSqlDatabase &db)
+{
+    const Fragment r = ruleFigures(db);
+    runSql(db, QStringLiteral("DELETE FROM StockBalance"));
+    runSql(db, QStringLiteral("INSERT INTO StockBalance (ProdId, WareName, Qty) ") + r.sql
+                   + QStringLiteral(" ORDER BY ProdId, WareName"),
+           r.params);
+}
+
+QList<BalanceDifference> balanceDifferences(const QSqlDatabase &db)
+{
+    const auto read = [&db](const QString &sql, const QVariantList &params) {
+        QMap<QPair<QString, QString>, Money> out;
+        QSqlQuery q = runSql(db, sql, params);
+        while (q.next()) {
+            const Money v = moneyOf(q.value(2));
+            if (!v.isZero()) out.insert({q.value(0).toString(), q.value(1).toString()}, v);
+        }
+        return out;
+    };
+    const Fragment r = ruleFigures(db);
+    const auto rule = read(r.sql, r.params);
+    const auto stored = read(QStringLiteral("SELECT ProdId, WareName, Qty FROM StockBalance"), {});
+    QList<BalanceDifference> out;
+    auto keys = rule.keys() + stored.keys();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const auto &k : keys) {
+        const Money a = stored.value(k), b = rule.value(k);
+        if (a != b) out << BalanceDifference{k.first, k.second, a, b};
+    }
     return out;
 }
 
@@ -223,13 +446,17 @@ ProcResult rowSet(const QSqlDatabase &db, const QString &sql, const QVariantList
     return r;
 }
 
-// Stock per product in one warehouse (or over all), as a CTE "st(ProdId, Qty)".
+// Stock per product in one warehouse (or over all), as a CTE "st(ProdId, Qty)", from the stored balance.
 StockRule::Fragment stockCte(const QSqlDatabase &db, const QString &prodId, const QString &wareName)
 {
-    StockRule::Fragment mv = StockRule::movements(db, {prodId, wareName, {}});
-    mv.sql = QStringLiteral("WITH st AS (SELECT ProdId, %1 AS Qty FROM (%2) mv GROUP BY ProdId) ")
-                 .arg(Dialect::sum(db, QStringLiteral("Qty")), mv.sql);
-    return mv;
+    StockRule::Fragment out;
+    QStringList where;
+    if (!prodId.isEmpty()) { where << QStringLiteral("ProdId = ?"); out.params << prodId; }
+    if (!wareName.isEmpty()) { where << QStringLiteral("WareName = ?"); out.params << wareName; }
+    out.sql = QStringLiteral("WITH st AS (SELECT ProdId, %1 AS Qty FROM StockBalance%2 GROUP BY ProdId) ")
+                  .arg(Dialect::sum(db, QStringLiteral("Qty")),
+                       where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")));
+    return out;
 }
 
 // Products (one or all) joined to their stock in one warehouse (or over all): `select` over p and st,
@@ -276,13 +503,25 @@ ProcResult listU(const QSqlDatabase &db, const QString &prodId, const QString &w
 
 QList<StockFigure> stockAsOf(const QSqlDatabase &db, const QDateTime &moment, bool perWarehouse)
 {
-    const StockRule::Fragment mv = StockRule::movements(db, {{}, {}, moment});
+    // The balance counts every posted bill; a moment takes back those posted at or after it and those posted
+    // without a date, which no moment counts.
+    QString sql = QStringLiteral("SELECT ProdId, WareName, Qty FROM StockBalance");
+    QVariantList params;
+    if (moment.isValid()) {
+        StockRule::Filter later;
+        later.since = moment;
+        later.orUndated = true;
+        const StockRule::Fragment mv = StockRule::movements(db, later);
+        sql += QStringLiteral(" UNION ALL SELECT COALESCE(ProdId, ''), COALESCE(WareName, ''), -Qty FROM (%1) mv")
+                   .arg(mv.sql);
+        params = mv.params;
+    }
     const QString groups = perWarehouse ? QStringLiteral("ProdId, WareName") : QStringLiteral("ProdId");
     const QString ware = perWarehouse ? QStringLiteral("WareName") : QStringLiteral("''");
     QSqlQuery q = runSql(db,
-                         QStringLiteral("SELECT ProdId, %1, %2 FROM (%3) mv GROUP BY %4 ORDER BY %4")
-                             .arg(ware, Dialect::sum(db, QStringLiteral("Qty")), mv.sql, groups),
-                         mv.params);
+                         QStringLiteral("SELECT ProdId, %1, %2 FROM (%3) b GROUP BY %4 ORDER BY %4")
+                             .arg(ware, Dialect::sum(db, QStringLiteral("Qty")), sql, groups),
+                         params);
     QList<StockFigure> out;
     while (q.next()) {
         const Quantity qty = qtyOf(q.value(2));
@@ -312,7 +551,6 @@ Quantity StockOnHand(const QSqlDatabase &db, const QString &prodId, const QStrin
     // An empty product id is no product at all, not "every product".
     if (prod.isEmpty()) return Quantity();
     const QString ware = filterOf(wareName);
-    const StockRule::Fragment mv = StockRule::movements(db, {prod, ware, {}});
     auto *cache = db.driver()->findChild<OnHandStatements *>(QString(), Qt::FindDirectChildrenOnly);
     if (!cache) cache = new OnHandStatements(db.driver());
     std::unique_ptr<QSqlQuery> &q = cache->statement[ware.isEmpty() ? 0 : 1];
@@ -322,13 +560,17 @@ Quantity StockOnHand(const QSqlDatabase &db, const QString &prodId, const QStrin
             q = std::make_unique<QSqlQuery>(db);
             q->setForwardOnly(true);
             q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!q->prepare(QStringLiteral("SELECT %1 FROM (%2) mv").arg(Dialect::sum(db, QStringLiteral("Qty")), mv.sql))) {
+            const QString sql = QStringLiteral("SELECT %1 FROM StockBalance WHERE ProdId = ?%2")
+                                    .arg(Dialect::sum(db, QStringLiteral("Qty")),
+                                         ware.isEmpty() ? QString() : QStringLiteral(" AND WareName = ?"));
+            if (!q->prepare(sql)) {
                 const QString error = q->lastError().text();
                 q.reset();
                 throw DbError(error);
             }
         }
-        for (int i = 0; i < mv.params.size(); ++i) q->bindValue(i, mv.params[i]);
+        q->bindValue(0, prod);
+        if (!ware.isEmpty()) q->bindValue(1, ware);
         if (q->exec()) {
             const Quantity qty = q->next() ? qtyOf(q->value(0)) : Quantity();
             q->finish();   // no read left open on the embedded store

@@ -1,6 +1,6 @@
 #pragma once
-// Stock on hand: the one rule of which bills move stock, the procedure GetStorQty over it, and the calls
-// that the program, month-end and reports make. Stock is never stored; every figure is summed from the bills.
+// Stock on hand: the one rule of which bills move stock, the stored balance kept equal to it by triggers, the
+// procedure GetStorQty over the balance, and the calls that the program, month-end and reports make.
 #include "money.h"
 #include "procedures.h"
 #include <QDateTime>
@@ -19,6 +19,7 @@ struct Filter {
     QDateTime before;    // invalid = no bound; else only bills posted (ConfDate) before it; opening stock always
     QDateTime since;     // invalid = no bound; else only bills posted at or after it, and no opening stock
     bool bills = false;  // add each movement's bill: YwName, BillId, BillNo, RelaId, RelaSide ('C'/'S'), Pric
+    bool orUndated = false;   // with `since`: also the bills posted without a ConfDate
 };
 
 // YwName of the opening-stock rows (their BillId is NULL).
@@ -34,6 +35,23 @@ struct Fragment {
 // requisitions and returns, products into warehouse, assembly and disassembly (kit and components), parts sales
 // and exchange lines, each while posted and not voided. Use it as a sub-select: "SELECT ... FROM (" + sql + ") mv".
 Fragment movements(const QSqlDatabase &db, const Filter &filter = {});
+
+// StockBalance (ProdId, WareName, Qty) holds the rule's sum per product and warehouse, a missing product or
+// warehouse stored as ''. Triggers on every table the rule reads keep it so: each inserted, updated or deleted
+// row takes back what its old version counted and adds what its new version counts.
+// The statements that (re)create those triggers on an open account set.
+QStringList balanceTriggerScript(const QSqlDatabase &db);
+// Rewrites StockBalance from the rule. The caller holds the transaction.
+void rebuildBalance(const QSqlDatabase &db);
+
+struct BalanceDifference {
+    QString prodId;
+    QString wareName;
+    Money stored;   // 0 when the pair has no row
+    Money rule;
+};
+// The pairs whose stored balance differs from the rule, ordered by product and warehouse.
+QList<BalanceDifference> balanceDifferences(const QSqlDatabase &db);
 
 }
 

@@ -6,6 +6,8 @@
 #include "testbackends.h"
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSqlQuery>
+#include <functional>
 #include <QTest>
 
 namespace {
@@ -53,12 +55,59 @@ struct Move {
     Quantity qty;   // signed
 };
 
+// A line as stored; `tag` (kept in EditProdId, which the rule never reads) finds it again.
+struct Line {
+    QString tag, prod;
+    Quantity qty;
+    int mark = 0;   // exchange lines: 0 taken back, 1 handed out, 2 neither
+};
+
 struct Bill {
     const Kind *kind;
     QString id;
-    QDateTime confDate;
+    QDateTime confDate;   // invalid: posted without a date
     bool posted = false, voided = false, exists = true;
-    QList<Move> moves;
+    QString w1, w2;       // WareName, or OutWareName and InWareName
+    bool flagged = false;
+    QString kit;          // assembly and disassembly: the kit and its quantity
+    Quantity kitQty;
+    QList<Line> lines;
+
+    // What the bill moves while it counts, by the rule as this test reads it.
+    QList<Move> moves() const
+    {
+        QList<Move> out;
+        switch (kind->shape) {
+        case Shape::Single: {
+            const int sign = flagged && *kind->flag ? kind->signFlagged : kind->signNormal;
+            for (const Line &l : lines) out << Move{l.prod, w1, sign > 0 ? l.qty : -l.qty};
+            break;
+        }
+        case Shape::Transfer:
+            for (const Line &l : lines) out << Move{l.prod, w1, -l.qty} << Move{l.prod, w2, l.qty};
+            break;
+        case Shape::Assembly:
+            out << Move{kit, w2, kitQty};
+            for (const Line &l : lines) out << Move{l.prod, w1, -l.qty};
+            break;
+        case Shape::Disassembly:
+            out << Move{kit, w1, -kitQty};
+            for (const Line &l : lines) out << Move{l.prod, w2, l.qty};
+            break;
+        case Shape::Exchange:
+            for (const Line &l : lines)
+                if (l.mark < 2) out << Move{l.prod, w1, l.mark == 0 ? l.qty : -l.qty};
+            break;
+        }
+        return out;
+    }
+};
+
+// An opening-stock row; `tag` is kept in EditProdId.
+struct Opening {
+    QString tag, prod, ware;
+    Quantity qty;
+    bool exists = true;
 };
 
 QString S(const char *s) { return QString::fromLatin1(s); }
@@ -90,25 +139,131 @@ class TestStock : public QObject {
         return out;
     }
 
-    void insertBill(const Bill &b, const QList<QPair<QString, QVariant>> &masterExtra, const QList<QVariantMap> &lines)
+    static bool twoWarehouses(const Bill &b) { return b.kind->shape != Shape::Single && b.kind->shape != Shape::Exchange; }
+
+    static QString chTag(int mark) { return mark == 0 ? S("2001") : mark == 1 ? S("2002") : S("2003"); }
+
+    void insertLine(const Bill &b, const Line &l)
+    {
+        QStringList cols = {S(b.kind->lineKey), S("ProdId"), S("EditProdId"), S("Quantity")};
+        QVariantList vals = {b.id, l.prod, l.tag, l.qty.toString()};
+        if (b.kind->shape == Shape::Exchange) { cols << S("ChTag"); vals << chTag(l.mark); }
+        runSql(cnn(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?%3)")
+                          .arg(S(b.kind->detail), cols.join(u','), cols.size() > 4 ? S(", ?") : QString()), vals);
+    }
+
+    void insertBill(const Bill &b)
     {
         // The number column is the key with "Edit" in front.
         QStringList cols = {S(b.kind->key), S("Edit") + S(b.kind->key), S("ConfTag"), S("CancTag"), S("ConfDate"),
                             S("MakeDate")};
         QVariantList vals = {b.id, b.id, Dialect::flag(b.posted), Dialect::flag(b.voided),
                              Dialect::dateTime(b.confDate), Dialect::dateTime(b.confDate)};
-        for (const auto &[c, v] : masterExtra) { cols << c; vals << v; }
+        if (twoWarehouses(b)) {
+            cols << S("OutWareName") << S("InWareName");
+            vals << b.w1 << b.w2;
+        } else {
+            cols << S("WareName");
+            vals << b.w1;
+        }
+        if (*b.kind->flag) { cols << S(b.kind->flag); vals << Dialect::flag(b.flagged); }
+        if (!b.kit.isEmpty()) { cols << S("ProdId") << S("Quantity"); vals << b.kit << b.kitQty.toString(); }
         QStringList marks(cols.size(), S("?"));
         runSql(cnn(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(S(b.kind->master), cols.join(u','),
                                                                             marks.join(u',')), vals);
-        for (const QVariantMap &l : lines) {
-            QStringList lc = {S(b.kind->lineKey)};
-            QVariantList lv = {b.id};
-            for (auto it = l.begin(); it != l.end(); ++it) { lc << it.key(); lv << it.value(); }
-            QStringList m(lc.size(), S("?"));
-            runSql(cnn(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(S(b.kind->detail), lc.join(u','),
-                                                                                m.join(u',')), lv);
+        for (const Line &l : b.lines) insertLine(b, l);
+    }
+
+    // Changes one line of a bill at random: its quantity, its product or its exchange mark, or deletes it.
+    void editLine(Bill &b, QRandomGenerator &rng, const std::function<Quantity()> &qty,
+                  const std::function<QString()> &prod)
+    {
+        if (b.lines.isEmpty()) return;
+        const int i = rng.bounded(int(b.lines.size()));
+        Line &l = b.lines[i];
+        const QString where = QStringLiteral(" WHERE %1 = ? AND EditProdId = ?").arg(S(b.kind->lineKey));
+        const QString table = S(b.kind->detail);
+        switch (rng.bounded(4)) {
+        case 0:
+            l.qty = qty();
+            runSql(cnn(), QStringLiteral("UPDATE %1 SET Quantity = ?").arg(table) + where, {l.qty.toString(), b.id, l.tag});
+            break;
+        case 1:
+            l.prod = prod();
+            runSql(cnn(), QStringLiteral("UPDATE %1 SET ProdId = ?").arg(table) + where, {l.prod, b.id, l.tag});
+            break;
+        case 2:
+            if (b.kind->shape == Shape::Exchange) {
+                l.mark = (l.mark + 1 + rng.bounded(2)) % 3;
+                runSql(cnn(), QStringLiteral("UPDATE %1 SET ChTag = ?").arg(table) + where, {chTag(l.mark), b.id, l.tag});
+            } else {   // product and quantity at once
+                l.prod = prod();
+                l.qty = qty();
+                runSql(cnn(), QStringLiteral("UPDATE %1 SET ProdId = ?, Quantity = ?").arg(table) + where,
+                       {l.prod, l.qty.toString(), b.id, l.tag});
+            }
+            break;
+        default:   // the line goes, the bill stays
+            runSql(cnn(), QStringLiteral("DELETE FROM %1").arg(table) + where, {b.id, l.tag});
+            b.lines.removeAt(i);
+            break;
         }
+    }
+
+    // Changes the master of a bill at random: its warehouses (a transfer's two swapped), its sign flag, or its
+    // kit's quantity or product.
+    void editMaster(Bill &b, QRandomGenerator &rng, const std::function<Quantity()> &qty,
+                    const std::function<QString()> &prod, const std::function<QString()> &ware)
+    {
+        const QString table = S(b.kind->master);
+        const QString where = QStringLiteral(" WHERE %1 = ?").arg(S(b.kind->key));
+        const int what = rng.bounded(3);
+        if (what == 0 && twoWarehouses(b)) {
+            if (rng.bounded(2)) {
+                std::swap(b.w1, b.w2);
+                runSql(cnn(), QStringLiteral("UPDATE %1 SET OutWareName = InWareName, InWareName = OutWareName").arg(table)
+                                  + where, {b.id});
+            } else {
+                b.w1 = ware();
+                runSql(cnn(), QStringLiteral("UPDATE %1 SET OutWareName = ?").arg(table) + where, {b.w1, b.id});
+            }
+        } else if (what == 0) {
+            b.w1 = ware();
+            runSql(cnn(), QStringLiteral("UPDATE %1 SET WareName = ?").arg(table) + where, {b.w1, b.id});
+        } else if (what == 1 && *b.kind->flag) {
+            b.flagged = !b.flagged;
+            runSql(cnn(), QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, S(b.kind->flag)) + where,
+                   {Dialect::flag(b.flagged), b.id});
+        } else if (!b.kit.isEmpty()) {
+            if (what == 1) b.kitQty = qty();
+            else b.kit = prod();
+            runSql(cnn(), QStringLiteral("UPDATE %1 SET ProdId = ?, Quantity = ?").arg(table) + where,
+                   {b.kit, b.kitQty.toString(), b.id});
+        }
+    }
+
+    // The stored balance row by row: every nonzero pair of the book and nothing else.
+    void compareBalance(const Book &book, const QString &seedText)
+    {
+        Book stored;
+        QSqlQuery q = runSql(cnn(), S("SELECT ProdId, WareName, Qty FROM StockBalance"));
+        while (q.next()) {
+            const Quantity v = qtyOf(q.value(2));
+            if (!v.isZero()) stored.insert({q.value(0).toString(), q.value(1).toString()}, v);
+        }
+        Book want;
+        for (auto it = book.begin(); it != book.end(); ++it)
+            if (!it.value().isZero()) want.insert(it.key(), it.value());
+        for (auto it = want.begin(); it != want.end(); ++it)
+            QVERIFY2(stored.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1 %2: stored %3, rule %4, seed %5")
+                                    .arg(it.key().first, it.key().second, stored.value(it.key()).toString(),
+                                         it.value().toString(), seedText)));
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            QVERIFY2(want.contains(it.key()), qPrintable(QStringLiteral("%1 %2: stored %3 the rule leaves out, seed %4")
+                                                             .arg(it.key().first, it.key().second,
+                                                                  it.value().toString(), seedText)));
+        QVERIFY2(StockRule::balanceDifferences(cnn()).isEmpty(), qPrintable(seedText));
     }
 
     static void add(Book &book, const QString &prod, const QString &ware, Quantity q)
@@ -144,8 +299,11 @@ private slots:
     }
     void cleanup() { TestDb::tearDown(); }
 
-    // Bills of every kind in every state, then reversed, voided, re-posted and deleted at random; after each round
-    // the figures equal the sum the rule gives, per warehouse and in total, now and as of a moment.
+    // Bills of every kind in every state and opening stock, then changed at random round by round: posted,
+    // reversed, voided, deleted with or without their lines, warehouses changed or swapped, return and in/out
+    // flags flipped, kits edited, lines edited, moved to another product or deleted, opening stock edited, moved
+    // or deleted. After each round the figures and the stored balance equal the sum the rule gives, per warehouse
+    // and in total, now and as of a moment.
     void randomBillsMatchTheRule()
     {
         const quint32 seed = QRandomGenerator::global()->generate();
@@ -155,102 +313,60 @@ private slots:
         const QDateTime boundary(QDate(2026, 4, 1), QTime(0, 0));
         const QDateTime late(QDate(2026, 4, 1), QTime(0, 0));   // on the boundary: not before it
 
-        const auto qty = [&] { return Quantity::fromUnits(rng.bounded(1, 99999)); };
-        const auto ware = [&] { return m_wares[rng.bounded(int(m_wares.size()))]; };
-        const auto prod = [&] { return m_prods[rng.bounded(int(m_prods.size()))]; };
+        const std::function<Quantity()> qty = [&] { return Quantity::fromUnits(rng.bounded(1, 99999)); };
+        const std::function<QString()> ware = [&] { return m_wares[rng.bounded(int(m_wares.size()))]; };
+        const std::function<QString()> prod = [&] { return m_prods[rng.bounded(int(m_prods.size()))]; };
+        int tags = 0;
+        const auto tag = [&] { return QStringLiteral("L%1").arg(++tags); };
 
-        Book init;
+        QList<Opening> openings;
         for (int i = 0; i < 6; ++i) {
-            const QString p = prod(), w = ware();
-            const Quantity q = qty();
+            const Opening o{tag(), prod(), ware(), qty()};
             runSql(cnn(), S("INSERT INTO StoreInit (ProdId, EditProdId, WareName, Quantity, UnitPric) VALUES (?, ?, ?, ?, 1.5)"),
-                   {p, p, w, q.toString()});
-            add(init, p, w, q);
+                   {o.prod, o.tag, o.ware, o.qty.toString()});
+            openings << o;
         }
         // A row whose code matched no product counts for no product.
         runSql(cnn(), S("INSERT INTO StoreInit (ProdId, EditProdId, WareName, Quantity) VALUES ('', 'X9', ?, 7)"),
                {m_wares[0]});
+        openings << Opening{S("X9"), QString(), m_wares[0], Quantity::fromUnits(700)};
 
         QList<Bill> bills;
-        for (int n = 0; n < 70; ++n) {
+        for (int n = 0; n < 110; ++n) {
             Bill b;
             b.kind = &kKinds[n % std::size(kKinds)];
             b.id = QStringLiteral("B%1").arg(n, 3, 10, QLatin1Char('0'));
-            b.confDate = rng.bounded(2) ? early : late;
+            const int when = rng.bounded(5);
+            b.confDate = when < 2 ? early : when < 4 ? late : QDateTime();
             const int state = rng.bounded(4);   // open, posted, voided, posted and voided
             b.posted = state == 1 || state == 3;
             b.voided = state >= 2;
-            const bool flagged = rng.bounded(2);
-            const QString w1 = ware(), w2 = ware();
-            QList<QPair<QString, QVariant>> extra;
-            QList<QVariantMap> lines;
+            b.flagged = *b.kind->flag && rng.bounded(2);
+            b.w1 = ware();
+            b.w2 = ware();
+            if (b.kind->shape == Shape::Assembly || b.kind->shape == Shape::Disassembly) {
+                b.kit = prod();
+                b.kitQty = qty();
+            }
             const int lineCount = 1 + rng.bounded(3);
-            const auto line = [&](const QString &p, Quantity q) {
-                return QVariantMap{{S("ProdId"), p}, {S("EditProdId"), p}, {S("Quantity"), q.toString()}};
-            };
-            switch (b.kind->shape) {
-            case Shape::Single: {
-                extra << qMakePair(S("WareName"), QVariant(w1));
-                if (*b.kind->flag) extra << qMakePair(S(b.kind->flag), Dialect::flag(flagged));
-                const int sign = flagged && *b.kind->flag ? b.kind->signFlagged : b.kind->signNormal;
-                for (int i = 0; i < lineCount; ++i) {
-                    const QString p = prod();
-                    Quantity q = qty();
-                    if (S(b.kind->master) == S("StoreCheckMaster") && rng.bounded(2))
-                        q = -q;   // a loss
-                    lines << line(p, q);
-                    b.moves << Move{p, w1, sign > 0 ? q : -q};
-                }
-                break;
+            for (int i = 0; i < lineCount; ++i) {
+                Line l{tag(), prod(), qty(), rng.bounded(3)};
+                if (b.kind->shape == Shape::Single && S(b.kind->master) == S("StoreCheckMaster") && rng.bounded(2))
+                    l.qty = -l.qty;   // a loss
+                b.lines << l;
             }
-            case Shape::Transfer:
-                extra << qMakePair(S("OutWareName"), QVariant(w1)) << qMakePair(S("InWareName"), QVariant(w2));
-                for (int i = 0; i < lineCount; ++i) {
-                    const QString p = prod();
-                    const Quantity q = qty();
-                    lines << line(p, q);
-                    b.moves << Move{p, w1, -q} << Move{p, w2, q};
-                }
-                break;
-            case Shape::Assembly:
-            case Shape::Disassembly: {
-                const bool assemble = b.kind->shape == Shape::Assembly;
-                const QString kit = prod();
-                const Quantity kq = qty();
-                extra << qMakePair(S("OutWareName"), QVariant(w1)) << qMakePair(S("InWareName"), QVariant(w2))
-                      << qMakePair(S("ProdId"), QVariant(kit)) << qMakePair(S("Quantity"), QVariant(kq.toString()));
-                b.moves << (assemble ? Move{kit, w2, kq} : Move{kit, w1, -kq});
-                for (int i = 0; i < lineCount; ++i) {
-                    const QString p = prod();
-                    const Quantity q = qty();
-                    lines << line(p, q);
-                    b.moves << (assemble ? Move{p, w1, -q} : Move{p, w2, q});
-                }
-                break;
-            }
-            case Shape::Exchange:
-                extra << qMakePair(S("WareName"), QVariant(w1));
-                for (int i = 0; i < lineCount; ++i) {
-                    const QString p = prod();
-                    const Quantity q = qty();
-                    const int mark = rng.bounded(3);   // taken back, handed out, neither
-                    QVariantMap l = line(p, q);
-                    l.insert(S("ChTag"), mark == 0 ? S("2001") : mark == 1 ? S("2002") : S("2003"));
-                    lines << l;
-                    if (mark < 2) b.moves << Move{p, w1, mark == 0 ? q : -q};
-                }
-                break;
-            }
-            insertBill(b, extra, lines);
+            insertBill(b);
             bills << b;
         }
 
         const auto expected = [&](const QDateTime &before) {
-            Book book = init;
+            Book book;
+            for (const Opening &o : openings)
+                if (o.exists) add(book, o.prod, o.ware, o.qty);
             for (const Bill &b : bills) {
                 if (!b.exists || !b.posted || b.voided) continue;
-                if (before.isValid() && !(b.confDate < before)) continue;
-                for (const Move &m : b.moves) add(book, m.prod, m.ware, m.qty);
+                if (before.isValid() && !(b.confDate.isValid() && b.confDate < before)) continue;
+                for (const Move &m : b.moves()) add(book, m.prod, m.ware, m.qty);
             }
             return book;
         };
@@ -258,23 +374,47 @@ private slots:
             const Book book = expected(boundary);
             QList<StockFigure> want;
             for (auto it = book.begin(); it != book.end(); ++it)
-                if (!it.value().isZero()) want << StockFigure{it.key().first, it.key().second, it.value()};
+                if (!it.value().isZero() && !it.key().first.isEmpty())
+                    want << StockFigure{it.key().first, it.key().second, it.value()};
             const QList<StockFigure> got = stockAsOf(cnn(), boundary, true);
             QCOMPARE(got.size(), want.size());
-            for (const StockFigure &g : got) {
+            for (const StockFigure &g : got)
                 QVERIFY2(book.value({g.prodId, g.wareName}) == g.qty, qPrintable(g.prodId + u' ' + g.wareName));
-            }
+        };
+        const auto compareAll = [&] {
+            compare(expected({}), seedText);
+            compareBalance(expected({}), seedText);
+            compareAsOf();
         };
 
-        compare(expected({}), seedText);
-        compareAsOf();
+        compareAll();
+        if (QTest::currentTestFailed()) return;
 
-        // Reverse, void, post again and delete (master alone or with its lines), then compare again.
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 5; ++round) {
+            for (Opening &o : openings) {
+                if (!o.exists) continue;
+                const QString where = S(" WHERE EditProdId = ?");
+                switch (rng.bounded(5)) {
+                case 0:
+                    o.qty = qty();
+                    runSql(cnn(), S("UPDATE StoreInit SET Quantity = ?") + where, {o.qty.toString(), o.tag});
+                    break;
+                case 1:
+                    o.prod = prod();
+                    o.ware = ware();
+                    runSql(cnn(), S("UPDATE StoreInit SET ProdId = ?, WareName = ?") + where, {o.prod, o.ware, o.tag});
+                    break;
+                case 2:
+                    o.exists = false;
+                    runSql(cnn(), S("DELETE FROM StoreInit") + where, {o.tag});
+                    break;
+                default: break;
+                }
+            }
             for (Bill &b : bills) {
                 if (!b.exists) continue;
                 const QString table = S(b.kind->master), key = S(b.kind->key);
-                switch (rng.bounded(6)) {
+                switch (rng.bounded(10)) {
                 case 0:
                     b.posted = !b.posted;
                     runSql(cnn(), QStringLiteral("UPDATE %1 SET ConfTag = ? WHERE %2 = ?").arg(table, key),
@@ -286,20 +426,32 @@ private slots:
                            {Dialect::flag(b.voided), b.id});
                     break;
                 case 2:   // lines left behind without their master count for nothing
+                    if (rng.bounded(2)) break;
                     b.exists = false;
                     runSql(cnn(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {b.id});
                     break;
                 case 3:
+                    if (rng.bounded(2)) break;
                     b.exists = false;
                     runSql(cnn(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(S(b.kind->detail),
                                                                                   S(b.kind->lineKey)), {b.id});
                     runSql(cnn(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {b.id});
                     break;
+                case 4:
+                case 5: editMaster(b, rng, qty, prod, ware); break;
+                case 6:
+                case 7: editLine(b, rng, qty, prod); break;
+                case 8: {
+                    const Line l{tag(), prod(), qty(), rng.bounded(3)};
+                    insertLine(b, l);
+                    b.lines << l;
+                    break;
+                }
                 default: break;
                 }
             }
-            compare(expected({}), seedText);
-            compareAsOf();
+            compareAll();
+            if (QTest::currentTestFailed()) return;
         }
     }
 
