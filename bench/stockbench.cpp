@@ -1,5 +1,6 @@
-// Stock on hand of every product in every warehouse over generated bills, against the plain aggregate scan
-// of the same lines. Usage: stockbench [LINES] (default 1000000) on SQLite in a temporary folder; with
+// Stock on hand of every product in every warehouse, and GetStorQty's "A" row set for every warehouse and for
+// one, over generated bills, against the plain aggregate scan of the same lines; then the save and the posting
+// of a 5,000-line stock check. Usage: stockbench [LINES] (default 1000000) on SQLite in a temporary folder; with
 // STOCKDESK_BENCH_PG=host:port:user also on a scratch PostgreSQL database "stockbench".
 // STOCKBENCH_ONLY_PG=1 skips SQLite.
 #include "benchstats.h"
@@ -104,7 +105,12 @@ void measure(const QSqlDatabase &db, const char *engine)
     for (const Kind &k : kKinds) parts << QStringLiteral("SELECT ProdId, Quantity FROM %1").arg(QString::fromLatin1(k.detail));
     const QString plain = QStringLiteral("SELECT ProdId, %1 FROM (%2) x GROUP BY ProdId")
                               .arg(Dialect::sum(db, QStringLiteral("Quantity")), parts.join(QStringLiteral(" UNION ALL ")));
-    QList<double> scans, stocks, scanCpus, stockCpus, ones, oneCpus;
+    QList<double> scans, stocks, scanCpus, stockCpus, ones, oneCpus, listAll, listWare;
+    const auto getStorQty = [&db](const QString &ware) {
+        return GetStorQty(db, {{QStringLiteral("@ProdId"), QStringLiteral("*ALL")}, {QStringLiteral("@WareName"), ware},
+                               {QStringLiteral("@Tag"), QStringLiteral("A")}})
+            .rows.size();
+    };
     for (int run = 0; run < 5; ++run) {
         int rows = 0;
         const Timing scan = timed([&] {
@@ -117,6 +123,13 @@ void measure(const QSqlDatabase &db, const char *engine)
             for (int i = 0; i < 100; ++i)
                 StockOnHand(db, QStringLiteral("P%1").arg(i * 97, 5, 10, QLatin1Char('0')), QStringLiteral("仓库1"));
         });
+        qsizetype listed = 0;
+        const Timing all = timed([&] { listed = getStorQty(QStringLiteral("*ALL")); });
+        const Timing ware = timed([&] { getStorQty(QStringLiteral("仓库1")); });
+        listAll << all.wall;
+        listWare << ware.wall;
+        std::printf("%s run %d: GetStorQty A *ALL/*ALL %.3f s (%lld rows, ratio %.2f), *ALL/仓库1 %.3f s (ratio %.2f)\n",
+                    engine, run + 1, all.wall, (long long)listed, all.wall / scan.wall, ware.wall, ware.wall / scan.wall);
         scans << scan.wall;
         stocks << stock.wall;
         scanCpus << scan.cpu;
@@ -134,6 +147,50 @@ void measure(const QSqlDatabase &db, const char *engine)
                 "StockOnHand %.3f ms (cpu %.3f ms)\n",
                 engine, median(scans), median(scanCpus), median(stocks), median(stockCpus),
                 median(stocks) / median(scans), median(stockCpus) / median(scanCpus), median(ones), median(oneCpus));
+    std::printf("%s medians: GetStorQty A *ALL/*ALL %.3f s, ratio %.2f; *ALL/仓库1 %.3f s, ratio %.2f\n", engine,
+                median(listAll), median(listAll) / median(scans), median(listWare), median(listWare) / median(scans));
+    std::fflush(stdout);
+}
+
+// A 5,000-line stock check saved unposted, then posted, in one transaction each; removed again afterwards.
+void measureCheckBill(const QSqlDatabase &db, const char *engine)
+{
+    QList<double> saves, posts;
+    for (int run = 0; run < 3; ++run) {
+        const QString id = QStringLiteral("CHK%1").arg(run);
+        const Timing save = timed([&] {
+            Transaction tx(db);
+            runSql(db, QStringLiteral("INSERT INTO StoreCheckMaster (ChecId, EditChecId, WareName, ConfTag, CancTag) "
+                                      "VALUES (?, ?, ?, ?, ?)"),
+                   {id, id, QStringLiteral("仓库2"), Dialect::flag(false), Dialect::flag(false)});
+            QSqlQuery ins(db);
+            ins.prepare(QStringLiteral("INSERT INTO StoreCheckDetail (ChecId, ProdId, EditProdId, Quantity) VALUES (?, ?, ?, ?)"));
+            for (int l = 0; l < 5000; ++l) {
+                const QString p = QStringLiteral("P%1").arg(l * 2, 5, 10, QLatin1Char('0'));
+                ins.addBindValue(id);
+                ins.addBindValue(p);
+                ins.addBindValue(p);
+                ins.addBindValue(QStringLiteral("%1.25").arg(l % 7 - 3));
+                if (!ins.exec()) throw DbError(ins.lastError().text());
+            }
+            tx.commit();
+        });
+        const Timing post = timed([&] {
+            Transaction tx(db);
+            runSql(db, QStringLiteral("UPDATE StoreCheckMaster SET ConfTag = ? WHERE ChecId = ?"), {Dialect::flag(true), id});
+            tx.commit();
+        });
+        saves << save.wall;
+        posts << post.wall;
+        Transaction tx(db);
+        runSql(db, QStringLiteral("DELETE FROM StoreCheckDetail WHERE ChecId = ?"), {id});
+        runSql(db, QStringLiteral("DELETE FROM StoreCheckMaster WHERE ChecId = ?"), {id});
+        tx.commit();
+    }
+    std::printf("%s 5,000-line stock check medians: save %.1f ms, post %.1f ms, together %.1f ms; load %s\n", engine,
+                median(saves) * 1000, median(posts) * 1000, (median(saves) + median(posts)) * 1000,
+                qPrintable(loadAverage()));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -157,9 +214,11 @@ int main(int argc, char **argv)
                 tx.commit();
             }
             std::printf("SQLite: generating %d lines...\n", lines);
+            std::fflush(stdout);
             generate(db, lines);
             runSql(db, QStringLiteral("ANALYZE"));
             measure(db, "SQLite");
+            measureCheckBill(db, "SQLite");
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench"));
@@ -189,6 +248,7 @@ int main(int argc, char **argv)
                 generate(db, lines);
                 runSql(db, QStringLiteral("ANALYZE"));
                 measure(db, "PostgreSQL");
+                measureCheckBill(db, "PostgreSQL");
                 db.close();
             }
             QSqlDatabase::removeDatabase(QStringLiteral("benchpg"));

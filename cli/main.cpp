@@ -2,10 +2,12 @@
 #include "accountsets.h"
 #include "codecs/spreadsheet.h"
 #include "clock.h"
+#include "db.h"
 #include "dbserver.h"
 #include "money.h"
 #include "pinyin/pinyin.h"
 #include "procedures.h"
+#include "procedures/stock.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
@@ -37,6 +39,8 @@ const char *kUsage =
     "  stockdesk-cli accounts delete CODE\n"
     "  stockdesk-cli proc --account CODE NAME [PARAM=VALUE ...]\n"
     "  stockdesk-cli monthend --account CODE --month YYYY-MM --confirm CODE\n"
+    "  stockdesk-cli stockbalance --account CODE [--rebuild]   (pairs whose stored stock differs from the bills;\n"
+    "                                exit 1 when any; --rebuild rewrites the stored stock from the bills)\n"
     "  stockdesk-cli demo CODE NAME [--admin-password P | --admin-password-file FILE] [--products N]\n"
     "                    [--customers N] [--suppliers N] [--lines N] [--months N] [--seed S]\n"
     "  stockdesk-cli capitals AMOUNT\n"
@@ -302,6 +306,31 @@ int proc(QStringList args)
     return 0;
 }
 
+// Lists the (product, warehouse) pairs whose stored balance differs from the stock rule; --rebuild then
+// rewrites the balance from the rule in one transaction.
+int stockBalance(QStringList args)
+{
+    const QString code = takeOption(args, QStringLiteral("--account"));
+    const bool rebuild = args.removeAll(QStringLiteral("--rebuild")) > 0;
+    if (code.isEmpty() || !args.isEmpty())
+        throw CliError{QStringLiteral("stockbalance needs --account CODE [--rebuild]")};
+    connectMaster();
+    const AccountSetInfo a = findAccountSet(code);
+    QString error;
+    if (!dm().openAccountSet(a.code, &error)) throw CliError{error};
+    const QSqlDatabase db = dm().Cnn();
+    const QList<StockRule::BalanceDifference> diffs = StockRule::balanceDifferences(db);
+    out(csvLine({QStringLiteral("ProdId"), QStringLiteral("WareName"), QStringLiteral("Stored"), QStringLiteral("Bills")}));
+    for (const StockRule::BalanceDifference &d : diffs)
+        out(csvLine({d.prodId, d.wareName, d.stored.toString(), d.rule.toString()}));
+    if (!rebuild) return diffs.isEmpty() ? 0 : 1;
+    Transaction tx(db);
+    StockRule::rebuildBalance(db);
+    tx.commit();
+    out(QStringLiteral("rebuilt\n"));
+    return 0;
+}
+
 #if defined(HAVE_SD_MONTHEND)
 // Closes a month as the month-end window does, without the question: --confirm stands for it.
 int monthend(QStringList args)
@@ -338,6 +367,7 @@ int run(QStringList args)
     if (cmd == u"accounts") return accounts(args);
     if (cmd == u"proc") return proc(args);
     if (cmd == u"demo") return createAccountSet(args, true);
+    if (cmd == u"stockbalance") return stockBalance(args);
 #if defined(HAVE_SD_MONTHEND)
     if (cmd == u"monthend") return monthend(args);
 #endif

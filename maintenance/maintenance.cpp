@@ -1,5 +1,6 @@
 #include "maintenance.h"
 #include "db.h"
+#include "procedures/stock.h"
 #include "schema.h"
 
 namespace Maintenance {
@@ -74,6 +75,9 @@ TidyResult tidy(const QSqlDatabase &db)
             }
         }
         r.discountsFilled = copyCustomerDiscounts(db);
+        // The stored stock figures are written again from the bills, whatever wrote behind the triggers.
+        runScript(db, StockRule::balanceTriggerScript(db));
+        StockRule::rebuildBalance(db);
         tx.commit();
     }
     r.versionAfter = Schema::storedVersion(db);

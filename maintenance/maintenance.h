@@ -41,7 +41,8 @@ struct TidyResult {
     int discountsFilled = 0;
 };
 // Brings the database up to the schema in code: the upgrade steps it lacks, then every described table and
-// column that is missing, then the discount copy. Throws DbError; each part is one transaction.
+// column that is missing, then the discount copy, then the stock balance's triggers and figures written again.
+// Throws DbError; each part is one transaction.
 TidyResult tidy(const QSqlDatabase &db);
 // Copies each customer's discount into its sales bills whose discount is empty; bills saved with a rate keep it.
 // Returns the number of bills filled. The caller holds the transaction.

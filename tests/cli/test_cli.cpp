@@ -153,6 +153,50 @@ private Q_SLOTS:
         QVERIFY(r.err.contains(QStringLiteral("server unreachable")));
     }
 
+    // A balance written behind the triggers is reported pair by pair with exit 1; --rebuild puts it right.
+    void stockBalanceCheckAndRebuild()
+    {
+        Run r = cli({"accounts", "create", "001", "演示公司", "--admin-password", "s3cret"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(ConnectServer());
+        QString error;
+        QVERIFY2(dm().openAccountSet(QStringLiteral("001"), &error), qPrintable(error));
+        const QSqlDatabase db = dm().Cnn();
+        for (const char *p : {"P1", "P2"})
+            runSql(db, QStringLiteral("INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricStoc, PricSale) "
+                                      "VALUES (?, ?, ?, '个', 1, 2)"),
+                   {QString::fromLatin1(p), QString::fromLatin1(p), QString::fromLatin1(p)});
+        runSql(db, QStringLiteral("INSERT INTO StockMaster (StocId, EditStocId, WareName, ConfTag) VALUES ('S1', 'S1', ?, ?)"),
+               {QStringLiteral("主仓库"), Dialect::flag(true)});
+        runSql(db, QStringLiteral("INSERT INTO StockDetail (StocId, ProdId, Quantity) VALUES ('S1', 'P1', 12.5), "
+                                  "('S1', 'P2', 4)"));
+        r = cli({"stockbalance", "--account", "001"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lineCount(r.out), 1);   // the header alone
+        // Behind the triggers: one figure changed, one pair lost, one pair made up.
+        runSql(db, QStringLiteral("UPDATE StockBalance SET Qty = 13.5 WHERE ProdId = 'P1'"));
+        runSql(db, QStringLiteral("DELETE FROM StockBalance WHERE ProdId = 'P2'"));
+        runSql(db, QStringLiteral("INSERT INTO StockBalance (ProdId, WareName, Qty) VALUES ('P2', '门市', 1)"));
+        dm().closeAll();
+
+        r = cli({"stockbalance", "--account", "001"});
+        QCOMPARE(r.code, 1);
+        QStringList lines = r.out.trimmed().split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[1], QStringLiteral("P1,主仓库,13.5000,12.5000"));
+        QCOMPARE(lines[2], QStringLiteral("P2,主仓库,0.0000,4.0000"));
+        QCOMPARE(lines[3], QStringLiteral("P2,门市,1.0000,0.0000"));
+
+        r = cli({"stockbalance", "--account", "001", "--rebuild"});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = cli({"stockbalance", "--account", "001"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(lineCount(r.out), 1);
+        r = cli({"stockbalance", "--account", "001", "--bogus"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(lineCount(r.err), 1);
+    }
+
     void utilities()
     {
         Run r = cli({"capitals", "1234.56"});

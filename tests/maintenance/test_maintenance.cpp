@@ -4,6 +4,7 @@
 #include "maintenance.h"
 #include "maintenancewindows.h"
 #include "productimport.h"
+#include "procedures/stock.h"
 #include "scriptedprompter.h"
 #include "session.h"
 #include "codecs/spreadsheet.h"
@@ -115,6 +116,10 @@ private slots:
         deleteAll(db(), DataSet(set));
         for (const QString &t : emptied) QCOMPARE(count(t), 0);
         for (const QString &t : kept) QVERIFY2(count(t) == before.value(t) && count(t) > 0, qPrintable(t));
+        // The stored stock follows the bills and opening stock that are left.
+        QVERIFY(StockRule::balanceDifferences(db()).isEmpty());
+        QCOMPARE(scalarSql(db(), QStringLiteral("SELECT COUNT(*) FROM StockBalance WHERE Qty <> 0")).toInt(),
+                 DataSet(set) == DataSet::Business ? 0 : 1);
     }
 
     void listedTablesMissingFromTheSchemaAreSkipped()
@@ -227,6 +232,23 @@ private slots:
         runSql(db(), QStringLiteral("UPDATE Products SET CharAc = ? WHERE ProdId = '001'"), {QStringLiteral("纯棉")});
         QCOMPARE(count(QStringLiteral("StockMonthPrice")), 0);
         QVERIFY(tidy(db()).repaired.isEmpty());
+    }
+
+    // Figures written behind the triggers, and a trigger lost, are put right by the tidy.
+    void tidyRewritesTheStockBalance()
+    {
+        fillBooks();
+        runSql(db(), QStringLiteral("UPDATE StockBalance SET Qty = 9"));
+        runSql(db(), QStringLiteral("INSERT INTO StockBalance (ProdId, WareName, Qty) VALUES ('002', '总仓', 4)"));
+        runSql(db(), backendOf(db()) == Backend::SQLite ? QStringLiteral("DROP TRIGGER sb_storeinit_ins")
+                                                        : QStringLiteral("DROP TRIGGER sb_storeinit_w ON StoreInit"));
+        QCOMPARE(StockRule::balanceDifferences(db()).size(), 2);
+        tidy(db());
+        QVERIFY(StockRule::balanceDifferences(db()).isEmpty());
+        runSql(db(), QStringLiteral("INSERT INTO StoreInit (ProdId, EditProdId, WareName, Quantity) VALUES ('002', '002', '总仓', 2)"));
+        QVERIFY(StockRule::balanceDifferences(db()).isEmpty());
+        QCOMPARE(qtyOf(scalarSql(db(), QStringLiteral("SELECT Qty FROM StockBalance WHERE ProdId = '002'"))),
+                 Quantity::fromUnits(200));
     }
 
     void importsTheFixtureTwice_data()

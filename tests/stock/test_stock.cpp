@@ -2,6 +2,7 @@
 #include "db.h"
 #include "procedures.h"
 #include "procedures/stock.h"
+#include "schema.h"
 #include "tdm.h"
 #include "testbackends.h"
 #include <QMap>
@@ -453,6 +454,70 @@ private slots:
             compareAll();
             if (QTest::currentTestFailed()) return;
         }
+    }
+
+    // A book one version back, with bills and opening stock but no stored balance, gets the balance the rule
+    // gives when it is opened; the triggers then keep it.
+    void upgradeFillsTheBalance_data()
+    {
+        QTest::addColumn<bool>("tableThere");
+        QTest::newRow("no table") << false;
+        QTest::newRow("empty table") << true;
+    }
+    void upgradeFillsTheBalance()
+    {
+        QFETCH(bool, tableThere);
+        const QSqlDatabase db = cnn();
+        const bool lite = backendOf(db) == Backend::SQLite;
+        QStringList drops;
+        QSqlQuery q = runSql(db, lite ? S("SELECT name FROM sqlite_master WHERE type = 'trigger'")
+                                      : S("SELECT DISTINCT trigger_name, event_object_table FROM information_schema.triggers "
+                                          "WHERE trigger_schema = current_schema()"));
+        while (q.next())
+            drops << (lite ? S("DROP TRIGGER ") + q.value(0).toString()
+                           : S("DROP TRIGGER %1 ON %2").arg(q.value(0).toString(), q.value(1).toString()));
+        QVERIFY(!drops.isEmpty());
+        runScript(db, drops);
+        runSql(db, tableThere ? S("DELETE FROM StockBalance") : S("DROP TABLE StockBalance"));
+        runSql(db, S("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
+        if (!tableThere) QVERIFY(!Schema::tableExists(db, S("StockBalance")));
+
+        Book book;
+        runSql(db, S("INSERT INTO StoreInit (ProdId, EditProdId, WareName, Quantity) VALUES ('P001', 'L0', ?, 8.25)"),
+               {m_wares[0]});
+        add(book, S("P001"), m_wares[0], Quantity::fromUnits(825));
+        int n = 0;
+        for (const Kind &k : kKinds) {
+            for (const bool counts : {true, false}) {
+                Bill b;
+                b.kind = &k;
+                b.id = QStringLiteral("U%1").arg(++n);
+                b.confDate = QDateTime(QDate(2026, 2, 1), QTime(9, 0));
+                b.posted = true;
+                b.voided = !counts;
+                b.w1 = m_wares[n % 3];
+                b.w2 = m_wares[(n + 1) % 3];
+                b.flagged = n % 4 == 1;
+                if (k.shape == Shape::Assembly || k.shape == Shape::Disassembly) {
+                    b.kit = m_prods[3];
+                    b.kitQty = Quantity::fromUnits(150 + n);
+                }
+                for (int i = 0; i < 3; ++i)
+                    b.lines << Line{QStringLiteral("L%1_%2").arg(n).arg(i), m_prods[(n + i) % 3],
+                                    Quantity::fromUnits(1000 * (i + 1) + n), i};
+                insertBill(b);
+                if (counts)
+                    for (const Move &m : b.moves()) add(book, m.prod, m.ware, m.qty);
+            }
+        }
+        Schema::upgrade(db);
+        QCOMPARE(Schema::storedVersion(db), Schema::currentVersion());
+        compareBalance(book, S("upgrade"));
+        compare(book, S("upgrade"));
+
+        runSql(db, S("UPDATE StoreInit SET Quantity = 1 WHERE EditProdId = 'L0'"));
+        add(book, S("P001"), m_wares[0], Quantity::fromUnits(100 - 825));
+        compareBalance(book, S("after the upgrade"));
     }
 
     // Worked example of the row sets: limits above and below, a limit of 0 meaning none, totals over warehouses.
