@@ -230,9 +230,10 @@ QStringList branchColumns(const Branch &b, const QString &alias)
 struct TableRule {
     QString table;
     QStringList columns;   // the row's columns the rule reads
-    QStringList parts(const QString &row, bool negate, const QString &t, const QString &f) const;
-    // The branches in which the table is the master ("m") or the lines ("d").
+    // The branches in which the table is the master ("m") or the lines ("d"); none for opening stock.
     QList<QPair<const Branch *, QString>> branches;
+
+    QStringList parts(const QString &row, bool negate, const QString &t, const QString &f) const;
 };
 
 QString rowSelect(const QStringList &columns, const QString &row, const QString &alias)
@@ -323,7 +324,8 @@ QStringList balanceTriggerScript(const QSqlDatabase &db)
                            .arg(c, backend == Backend::SQLite ? QStringLiteral("NOT") : QStringLiteral("DISTINCT FROM"));
         const QString when = changed.join(QStringLiteral(" OR "));
         if (backend == Backend::SQLite) {
-            for (const char *op : {"ins", "upd", "del"}) out << QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(name, QLatin1String(op));
+            for (const char *op : {"ins", "upd", "del"})
+                out << QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(name, QLatin1String(op));
             out << QStringLiteral("CREATE TRIGGER %1_ins AFTER INSERT ON %2 BEGIN %3; END").arg(name, r.table, ins);
             out << QStringLiteral("CREATE TRIGGER %1_del AFTER DELETE ON %2 BEGIN %3; END").arg(name, r.table, del);
             out << QStringLiteral("CREATE TRIGGER %1_upd AFTER UPDATE ON %2 WHEN %3 BEGIN %4; END")
