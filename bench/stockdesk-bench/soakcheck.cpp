@@ -1,6 +1,7 @@
 // The soak's verdict: the books read back and compared with what the workers' journals acknowledged, the
 // ledger rows against the posted bills, and stock on hand against a sum of the movements made here.
 #include "procedures.h"
+#include "procedures/stock.h"
 #include "soak.h"
 #include "soaktarget.h"
 #include <QHash>
@@ -135,6 +136,14 @@ QHash<QPair<QString, QString>, Quantity> movements(const QSqlDatabase &db)
 
 bool stockAgrees(const QSqlDatabase &db, QString *problem)
 {
+    // The stored balance against the stock rule, pair by pair.
+    const QList<StockRule::BalanceDifference> diffs = StockRule::balanceDifferences(db);
+    if (!diffs.isEmpty()) {
+        *problem = QStringLiteral("stored stock %1 in %2: %3, bills %4 (%5 pairs differ)")
+                       .arg(diffs[0].prodId, diffs[0].wareName, diffs[0].stored.toString(), diffs[0].rule.toString())
+                       .arg(diffs.size());
+        return false;
+    }
     const auto mine = movements(db);
     for (quint32 w = 0; w < kWarehouses; ++w) {
         const QString ware = warehouseName(int(w));

@@ -335,11 +335,11 @@ QStringList balanceTriggerScript(const QSqlDatabase &db)
                                   "IF TG_OP = 'INSERT' THEN %2; ELSIF TG_OP = 'DELETE' THEN %3; ELSE %4; END IF; "
                                   "RETURN NULL; END $body$")
                        .arg(name, ins, del, upd);
-            out << QStringLiteral("DROP TRIGGER IF EXISTS %1_w ON %2").arg(name, r.table);
-            out << QStringLiteral("DROP TRIGGER IF EXISTS %1_u ON %2").arg(name, r.table);
-            out << QStringLiteral("CREATE TRIGGER %1_w AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
+            out << QStringLiteral("CREATE OR REPLACE TRIGGER %1_w AFTER INSERT OR DELETE ON %2 FOR EACH ROW "
+                                  "EXECUTE FUNCTION %1()")
                        .arg(name, r.table);
-            out << QStringLiteral("CREATE TRIGGER %1_u AFTER UPDATE ON %2 FOR EACH ROW WHEN (%3) EXECUTE FUNCTION %1()")
+            out << QStringLiteral("CREATE OR REPLACE TRIGGER %1_u AFTER UPDATE ON %2 FOR EACH ROW WHEN (%3) "
+                                  "EXECUTE FUNCTION %1()")
                        .arg(name, r.table, when);
         }
     }
