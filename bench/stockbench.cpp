@@ -9,6 +9,7 @@
 #include "schema.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QTemporaryDir>
@@ -46,6 +47,30 @@ void generate(const QSqlDatabase &db, int lines)
                                   "VALUES (?, ?, ?, '个', 1, 2)"),
                {QStringLiteral("P%1").arg(p, 5, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(p, 5, 10, QLatin1Char('0')),
                 QStringLiteral("货品%1").arg(p)});
+    // Rows gathered per table and written many to a statement: the server, not the round trips, sets the pace.
+    struct Batch {
+        QString head;   // INSERT INTO table (columns) VALUES
+        QString tuple;  // (?, ?, ...)
+        QStringList tuples;
+        QVariantList values;
+    };
+    QHash<QString, Batch> batches;
+    const auto flush = [&db](Batch &batch) {
+        if (batch.tuples.isEmpty()) return;
+        runSql(db, batch.head + batch.tuples.join(u','), batch.values);
+        batch.tuples.clear();
+        batch.values.clear();
+    };
+    const auto add = [&](const QString &table, const QStringList &cols, const QVariantList &vals) {
+        Batch &batch = batches[table];
+        if (batch.head.isEmpty()) {
+            batch.head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, cols.join(u','));
+            batch.tuple = u'(' + QStringList(cols.size(), QStringLiteral("?")).join(u',') + u')';
+        }
+        batch.tuples << batch.tuple;
+        batch.values += vals;
+        if (batch.tuples.size() >= 1000) flush(batch);
+    };
     const int perBill = 10;
     for (int b = 0; b < lines / perBill; ++b) {
         const Kind &k = kKinds[b % std::size(kKinds)];
@@ -62,25 +87,19 @@ void generate(const QSqlDatabase &db, int lines)
             cols << QStringLiteral("ProdId") << QStringLiteral("Quantity");
             vals << QStringLiteral("P%1").arg(rng.bounded(10000), 5, 10, QLatin1Char('0')) << 3;
         }
-        QStringList marks(cols.size(), QStringLiteral("?"));
-        runSql(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QString::fromLatin1(k.master), cols.join(u','),
-                                                                        marks.join(u',')),
-               vals);
+        add(QString::fromLatin1(k.master), cols, vals);
         const bool exchange = QString::fromLatin1(k.detail) == QLatin1String("QualCh_D");
-        QSqlQuery ins(db);
-        ins.prepare(QStringLiteral("INSERT INTO %1 (%2, ProdId, EditProdId, Quantity%3) VALUES (?, ?, ?, ?%4)")
-                        .arg(QString::fromLatin1(k.detail), QString::fromLatin1(k.lineKey),
-                             exchange ? QStringLiteral(", ChTag") : QString(), exchange ? QStringLiteral(", ?") : QString()));
+        QStringList lineCols = {QString::fromLatin1(k.lineKey), QStringLiteral("ProdId"), QStringLiteral("EditProdId"),
+                                QStringLiteral("Quantity")};
+        if (exchange) lineCols << QStringLiteral("ChTag");
         for (int l = 0; l < perBill; ++l) {
             const QString p = QStringLiteral("P%1").arg(rng.bounded(10000), 5, 10, QLatin1Char('0'));
-            ins.addBindValue(id);
-            ins.addBindValue(p);
-            ins.addBindValue(p);
-            ins.addBindValue(QStringLiteral("%1.%2").arg(rng.bounded(1, 100)).arg(rng.bounded(10, 99)));
-            if (exchange) ins.addBindValue(rng.bounded(2) ? QStringLiteral("2001") : QStringLiteral("2002"));
-            if (!ins.exec()) throw DbError(ins.lastError().text());
+            QVariantList line = {id, p, p, QStringLiteral("%1.%2").arg(rng.bounded(1, 100)).arg(rng.bounded(10, 99))};
+            if (exchange) line << (rng.bounded(2) ? QStringLiteral("2001") : QStringLiteral("2002"));
+            add(QString::fromLatin1(k.detail), lineCols, line);
         }
     }
+    for (Batch &batch : batches) flush(batch);
     tx.commit();
 }
 

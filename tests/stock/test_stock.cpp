@@ -381,6 +381,15 @@ private slots:
             QCOMPARE(got.size(), want.size());
             for (const StockFigure &g : got)
                 QVERIFY2(book.value({g.prodId, g.wareName}) == g.qty, qPrintable(g.prodId + u' ' + g.wareName));
+            // Without a moment, over every warehouse: each product's total.
+            QMap<QString, Quantity> totals;
+            for (const auto &[key, value] : expected({}).asKeyValueRange())
+                if (!key.first.isEmpty()) totals[key.first] += value;
+            erase_if(totals, [](const auto &it) { return it.value().isZero(); });
+            const QList<StockFigure> all = stockAsOf(cnn(), {}, false);
+            QCOMPARE(all.size(), totals.size());
+            for (const StockFigure &g : all)
+                QVERIFY2(totals.value(g.prodId) == g.qty && g.wareName.isEmpty(), qPrintable(g.prodId));
         };
         const auto compareAll = [&] {
             compare(expected({}), seedText);
