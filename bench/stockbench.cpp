@@ -212,6 +212,24 @@ void measureCheckBill(const QSqlDatabase &db, const char *engine)
     std::fflush(stdout);
 }
 
+// STOCKBENCH_NO_BALANCE=1 drops the stored balance's triggers, to see what they cost a bill's save and posting
+// (the stock figures are then not measured).
+bool dropBalanceTriggers(const QSqlDatabase &db)
+{
+    if (!qEnvironmentVariableIsSet("STOCKBENCH_NO_BALANCE")) return false;
+    const bool lite = backendOf(db) == Backend::SQLite;
+    QStringList drops;
+    QSqlQuery q = runSql(db, lite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'sb!_%' ESCAPE '!'")
+                                  : QStringLiteral("SELECT DISTINCT trigger_name, event_object_table FROM "
+                                                   "information_schema.triggers WHERE trigger_name LIKE 'sb!_%' ESCAPE '!'"));
+    while (q.next())
+        drops << (lite ? QStringLiteral("DROP TRIGGER ") + q.value(0).toString()
+                       : QStringLiteral("DROP TRIGGER %1 ON %2").arg(q.value(0).toString(), q.value(1).toString()));
+    runScript(db, drops);
+    std::printf("balance triggers dropped: %lld\n", (long long)drops.size());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -236,7 +254,7 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             generate(db, lines);
             runSql(db, QStringLiteral("ANALYZE"));
-            measure(db, "SQLite");
+            if (!dropBalanceTriggers(db)) measure(db, "SQLite");
             measureCheckBill(db, "SQLite");
             db.close();
         }
@@ -266,7 +284,7 @@ int main(int argc, char **argv)
                 std::printf("PostgreSQL: generating %d lines...\n", lines);
                 generate(db, lines);
                 runSql(db, QStringLiteral("ANALYZE"));
-                measure(db, "PostgreSQL");
+                if (!dropBalanceTriggers(db)) measure(db, "PostgreSQL");
                 measureCheckBill(db, "PostgreSQL");
                 db.close();
             }
