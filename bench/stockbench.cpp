@@ -217,16 +217,9 @@ void measureCheckBill(const QSqlDatabase &db, const char *engine)
 bool dropBalanceTriggers(const QSqlDatabase &db)
 {
     if (!qEnvironmentVariableIsSet("STOCKBENCH_NO_BALANCE")) return false;
-    const bool lite = backendOf(db) == Backend::SQLite;
-    QStringList drops;
-    QSqlQuery q = runSql(db, lite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'sb!_%' ESCAPE '!'")
-                                  : QStringLiteral("SELECT DISTINCT trigger_name, event_object_table FROM "
-                                                   "information_schema.triggers WHERE trigger_name LIKE 'sb!_%' ESCAPE '!'"));
-    while (q.next())
-        drops << (lite ? QStringLiteral("DROP TRIGGER ") + q.value(0).toString()
-                       : QStringLiteral("DROP TRIGGER %1 ON %2").arg(q.value(0).toString(), q.value(1).toString()));
+    const QStringList drops = StockRule::balanceTriggerDropScript(db);
     runScript(db, drops);
-    std::printf("balance triggers dropped: %lld\n", (long long)drops.size());
+    std::printf("balance triggers dropped\n");
     return true;
 }
 

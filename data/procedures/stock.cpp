@@ -311,7 +311,8 @@ QStringList balanceTriggerScript(const QSqlDatabase &db)
     const Backend backend = backendOf(db);
     const QString t = Dialect::flagLiteral(db, true);
     const QString f = Dialect::flagLiteral(db, false);
-    QStringList out;
+    // SQLite cannot replace a trigger in place.
+    QStringList out = backend == Backend::SQLite ? balanceTriggerDropScript(db) : QStringList();
     for (const TableRule &r : tableRules()) {
         const QString name = QStringLiteral("sb_") + r.table.toLower();
         const QString ins = upsert(backend, r.parts(QStringLiteral("NEW"), false, t, f));
@@ -324,8 +325,6 @@ QStringList balanceTriggerScript(const QSqlDatabase &db)
                            .arg(c, backend == Backend::SQLite ? QStringLiteral("NOT") : QStringLiteral("DISTINCT FROM"));
         const QString when = changed.join(QStringLiteral(" OR "));
         if (backend == Backend::SQLite) {
-            for (const char *op : {"ins", "upd", "del"})
-                out << QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(name, QLatin1String(op));
             out << QStringLiteral("CREATE TRIGGER %1_ins AFTER INSERT ON %2 BEGIN %3; END").arg(name, r.table, ins);
             out << QStringLiteral("CREATE TRIGGER %1_del AFTER DELETE ON %2 BEGIN %3; END").arg(name, r.table, del);
             out << QStringLiteral("CREATE TRIGGER %1_upd AFTER UPDATE ON %2 WHEN %3 BEGIN %4; END")
@@ -341,6 +340,23 @@ QStringList balanceTriggerScript(const QSqlDatabase &db)
             out << QStringLiteral("CREATE OR REPLACE TRIGGER %1_u AFTER UPDATE ON %2 FOR EACH ROW WHEN (%3) "
                                   "EXECUTE FUNCTION %1()")
                        .arg(name, r.table, when);
+        }
+    }
+    return out;
+}
+
+QStringList balanceTriggerDropScript(const QSqlDatabase &db)
+{
+    const bool lite = backendOf(db) == Backend::SQLite;
+    QStringList out;
+    for (const QString &table : ruleTables()) {
+        const QString name = QStringLiteral("sb_") + table.toLower();
+        if (lite) {
+            for (const char *op : {"ins", "upd", "del"})
+                out << QStringLiteral("DROP TRIGGER IF EXISTS %1_%2").arg(name, QLatin1String(op));
+        } else {
+            for (const char *op : {"w", "u"})
+                out << QStringLiteral("DROP TRIGGER IF EXISTS %1_%2 ON %3").arg(name, QLatin1String(op), table);
         }
     }
     return out;

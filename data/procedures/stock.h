@@ -41,6 +41,8 @@ Fragment movements(const QSqlDatabase &db, const Filter &filter = {});
 // row takes back what its old version counted and adds what its new version counts.
 // The statements that (re)create those triggers on an open account set.
 QStringList balanceTriggerScript(const QSqlDatabase &db);
+// The statements that drop them (for measures and tests of what happens without them).
+QStringList balanceTriggerDropScript(const QSqlDatabase &db);
 // Rewrites StockBalance from the rule. The caller holds the transaction.
 void rebuildBalance(const QSqlDatabase &db);
 

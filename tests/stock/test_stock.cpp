@@ -478,15 +478,11 @@ private slots:
         QFETCH(bool, tableThere);
         const QSqlDatabase db = cnn();
         const bool lite = backendOf(db) == Backend::SQLite;
-        QStringList drops;
-        QSqlQuery q = runSql(db, lite ? S("SELECT name FROM sqlite_master WHERE type = 'trigger'")
-                                      : S("SELECT DISTINCT trigger_name, event_object_table FROM information_schema.triggers "
-                                          "WHERE trigger_schema = current_schema()"));
-        while (q.next())
-            drops << (lite ? S("DROP TRIGGER ") + q.value(0).toString()
-                           : S("DROP TRIGGER %1 ON %2").arg(q.value(0).toString(), q.value(1).toString()));
-        QVERIFY(!drops.isEmpty());
-        runScript(db, drops);
+        runScript(db, StockRule::balanceTriggerDropScript(db));
+        const QString triggers = lite ? S("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")
+                                      : S("SELECT COUNT(*) FROM information_schema.triggers "
+                                          "WHERE trigger_schema = current_schema()");
+        QCOMPARE(scalarSql(db, triggers).toInt(), 0);
         runSql(db, tableThere ? S("DELETE FROM StockBalance") : S("DROP TABLE StockBalance"));
         runSql(db, S("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
         if (!tableThere) QVERIFY(!Schema::tableExists(db, S("StockBalance")));
