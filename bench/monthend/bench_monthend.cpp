@@ -1,6 +1,7 @@
 // Closing a month on the embedded store: N products, M bill lines (half purchases, half sales, 80 % of them in
 // the month), compared with the plain aggregate scan of the month's lines plus the stock scan.
 // usage: bench_monthend [products=10000] [lines=1000000]
+// BENCH_BOOKS=FILE keeps the filled books in FILE (made on the first run) and starts later runs from a copy.
 #include "clock.h"
 #include "../benchstats.h"
 #include "db.h"
@@ -9,6 +10,7 @@
 #include "procedures/stock.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QTemporaryDir>
@@ -117,8 +119,16 @@ int main(int argc, char **argv)
     config.dataDir = dir.path();
     EmbeddedServer server(config);
     QString error;
-    if (!server.createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error)
-        || !server.openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
+    const QString saved = qEnvironmentVariable("BENCH_BOOKS");
+    const bool reuse = !saved.isEmpty() && QFile::exists(saved);
+    bool made = server.createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error);
+    if (made && reuse) {
+        const QString file = dir.filePath(QStringLiteral("LV001.db"));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(file + suffix);
+        made = QFile::copy(saved, file);
+        if (!made) error = QStringLiteral("cannot copy ") + saved;
+    }
+    if (!made || !server.openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error));
         return 1;
     }
@@ -126,8 +136,13 @@ int main(int argc, char **argv)
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
         QElapsedTimer t;
         t.start();
-        fill(db, products, lines);
-        std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
+        if (reuse) {
+            std::printf("books copied from %s\n", qUtf8Printable(saved));
+        } else {
+            fill(db, products, lines);
+            std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
+            if (!saved.isEmpty()) runSql(db, QStringLiteral("VACUUM INTO ?"), {saved});
+        }
 
         const QDate d1(2026, 3, 1), d2(2026, 4, 1);
         Clock::setNow(QDateTime(QDate(2026, 4, 5), QTime(9, 0)));
