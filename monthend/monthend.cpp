@@ -72,6 +72,35 @@ bool claimRun(const QSqlDatabase &db)
     return claimed;
 }
 
+// The embedded store's file read through a memory map for the length of a run: the run reads most pages of
+// the books, and a mapped page is not copied into the page cache first. The connection's own setting comes
+// back afterwards.
+class MappedReads {
+public:
+    explicit MappedReads(const QSqlDatabase &db) : m_db(db)
+    {
+        if (backendOf(db) != Backend::SQLite) return;
+        m_before = scalarSql(db, QStringLiteral("PRAGMA mmap_size")).toLongLong();
+        runSql(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
+    }
+    ~MappedReads()
+    {
+        if (m_before < 0) return;
+        try {
+            runSql(m_db, QStringLiteral("PRAGMA mmap_size = %1").arg(m_before));
+        } catch (const DbError &) {
+            // The larger map stays until the connection closes; nothing is lost.
+        }
+    }
+    MappedReads(const MappedReads &) = delete;
+    MappedReads &operator=(const MappedReads &) = delete;
+
+private:
+    static constexpr qint64 kMapBytes = qint64(1) << 30;
+    QSqlDatabase m_db;
+    qint64 m_before = -1;
+};
+
 struct Input {
     QString prodId;
     Money purchasePrice;
@@ -289,6 +318,7 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
     if (Clock::now() < d2.startOfDay()) return refused(RunResult::Status::NotOver, Text::NotOver);
 
     RunResult result;
+    const MappedReads mapped(db);
     Transaction tx(db);
     if (!claimRun(db)) return refused(RunResult::Status::Busy, Text::Busy);
     const Books books = readBooks(db);
