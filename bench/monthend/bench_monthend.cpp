@@ -1,11 +1,12 @@
-// Closing a month on the embedded store: N products, M bill lines (half purchases, half sales, 80 % of them in
+// Closing a month on the embedded store (or on PostgreSQL with BENCH_PG=1 and STOCKDESK_TEST_PG=host:port[:user]):
+// N products, M bill lines (half purchases, half sales, 80 % of them in
 // the month), compared with the plain aggregate scan of the month's lines plus the stock scan.
 // usage: bench_monthend [products=10000] [lines=1000000]
 // BENCH_BOOKS=FILE keeps the filled books in FILE (made on the first run) and starts later runs from a copy.
 #include "clock.h"
 #include "../benchstats.h"
 #include "db.h"
-#include "embeddedserver.h"
+#include "dbserver.h"
 #include "monthend.h"
 #include "procedures/stock.h"
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -73,7 +75,7 @@ void fill(const QSqlDatabase &db, int products, int lines)
         const QString key = purchase ? QStringLiteral("StocId") : QStringLiteral("SaleId");
         QSqlQuery m(db), d(db);
         m.prepare(QStringLiteral("INSERT INTO %1 (%2, Edit%2, WareName, RetuTag, ConfTag, CancTag, ConfDate) "
-                                 "VALUES (?, ?, ?, ?, ?, 0, ?)").arg(master, key));
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)").arg(master, key));
         d.prepare(QStringLiteral("INSERT INTO %1 (%2, ProdId, EditProdId, Quantity, UnitPric) VALUES (?, ?, ?, ?, ?)")
                       .arg(detail, key));
         const int bills = lines / 2 / kLinesPerBill;
@@ -85,8 +87,9 @@ void fill(const QSqlDatabase &db, int products, int lines)
             m.addBindValue(billId);
             m.addBindValue(billId);
             m.addBindValue(rnd.bounded(5) ? QStringLiteral("主仓库") : QStringLiteral("二号库"));
-            m.addBindValue(rnd.bounded(20) == 0 ? 1 : 0);
-            m.addBindValue(rnd.bounded(20) == 0 ? 0 : 1);
+            m.addBindValue(Dialect::flag(rnd.bounded(20) == 0));
+            m.addBindValue(Dialect::flag(rnd.bounded(20) != 0));
+            m.addBindValue(Dialect::flag(false));
             m.addBindValue(Dialect::dateTime(from.addSecs(secs)));
             if (!m.exec()) throw DbError(QStringLiteral("master"));
             for (int l = 0; l < kLinesPerBill; ++l) {
@@ -117,18 +120,34 @@ int main(int argc, char **argv)
     ServerConfig config;
     config.kind = Backend::SQLite;
     config.dataDir = dir.path();
-    EmbeddedServer server(config);
+    const bool postgres = qEnvironmentVariableIntValue("BENCH_PG") == 1;
+    if (postgres) {
+        const QStringList pg = qEnvironmentVariable("STOCKDESK_TEST_PG").split(u':');
+        config.kind = Backend::Postgres;
+        config.host = pg.value(0);
+        config.port = pg.value(1, QStringLiteral("5432")).toInt();
+        config.user = pg.value(2, QStringLiteral("postgres"));
+        config.dbPrefix = QStringLiteral("sdmonthend_");
+    }
+    const std::unique_ptr<DbServer> server = DbServer::create(config);
     QString error;
-    const QString saved = qEnvironmentVariable("BENCH_BOOKS");
+    if (postgres) {
+        if (!server->openMaster(QStringLiteral("master"), &error)) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (server->databaseExists(QStringLiteral("001"))) server->dropDatabase(QStringLiteral("001"), &error);
+    }
+    const QString saved = postgres ? QString() : qEnvironmentVariable("BENCH_BOOKS");
     const bool reuse = !saved.isEmpty() && QFile::exists(saved);
-    bool made = server.createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error);
+    bool made = server->createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error);
     if (made && reuse) {
         const QString file = dir.filePath(QStringLiteral("LV001.db"));
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(file + suffix);
         made = QFile::copy(saved, file);
         if (!made) error = QStringLiteral("cannot copy ") + saved;
     }
-    if (!made || !server.openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
+    if (!made || !server->openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error));
         return 1;
     }
@@ -155,9 +174,11 @@ int main(int argc, char **argv)
             t.restart();
             double cpu = cpuSeconds();
             QSqlQuery scan = runSql(db,
-                                    QStringLiteral("SELECT d.ProdId, msum(d.Quantity), msum(mmul(d.UnitPric, d.Quantity)) "
+                                    QStringLiteral("SELECT d.ProdId, %1, %2 "
                                                    "FROM StockDetail d JOIN StockMaster m ON m.StocId = d.StocId "
-                                                   "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId"),
+                                                   "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId")
+                                        .arg(Dialect::sum(db, QStringLiteral("d.Quantity")),
+                                             Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, d.Quantity)"))),
                                     {Dialect::date(d1), Dialect::date(d2)});
             int rows = 0;
             while (scan.next()) ++rows;
