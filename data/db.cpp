@@ -69,21 +69,45 @@ bool flagOf(const QVariant &v)
     return v.toBool();
 }
 
-QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+namespace {
+QSqlQuery newQuery(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
     // PostgreSQL streams a forward-only result and drops the rest of it when another statement runs on the
     // connection, so a loop that queries inside it would silently miss rows: there the result is read whole.
     q.setForwardOnly(backendOf(db) == Backend::SQLite);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const auto fail = [&q] { return DbError(q.lastError().text(), q.lastError().nativeErrorCode()); };
+    return q;
+}
+
+DbError failureOf(const QSqlQuery &q)
+{
+    return DbError(q.lastError().text(), q.lastError().nativeErrorCode());
+}
+}
+
+QSqlQuery prepareSql(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q = newQuery(db);
+    if (!q.prepare(sql)) throw failureOf(q);
+    return q;
+}
+
+void execSql(QSqlQuery &q, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+    if (!q.exec()) throw failureOf(q);
+}
+
+QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
     if (params.isEmpty()) {
-        if (!q.exec(sql)) throw fail();
+        QSqlQuery q = newQuery(db);
+        if (!q.exec(sql)) throw failureOf(q);
         return q;
     }
-    if (!q.prepare(sql)) throw fail();
-    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
-    if (!q.exec()) throw fail();
+    QSqlQuery q = prepareSql(db, sql);
+    execSql(q, params);
     return q;
 }
 

@@ -54,6 +54,10 @@ bool flagOf(const QVariant &v);
 
 // Prepares, binds and runs; throws DbError with the server's message on failure.
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+// A statement prepared once to run several times through execSql; throws DbError on failure.
+QSqlQuery prepareSql(const QSqlDatabase &db, const QString &sql);
+// Binds the values in order and runs a prepared statement; throws DbError on failure.
+void execSql(QSqlQuery &q, const QVariantList &params);
 // First column of the first row, or an invalid QVariant when there is no row.
 QVariant scalarSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 // Runs several statements separated by ";\n" (DDL scripts), stopping at the first error.

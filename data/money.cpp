@@ -91,14 +91,34 @@ QString format(std::int64_t units, int scale, int decimals, bool grouping)
     return out;
 }
 
-std::int64_t fromDouble(double v, int scale)
+std::int64_t fromDoubleViaText(double v, int scale)
 {
     if (!std::isfinite(v)) throw FixedOverflow();
-    // Go through text with spare digits so that 0.1 + binary noise becomes exactly 0.1.
+    // Through text with spare digits, so that 0.1 + binary noise becomes exactly 0.1.
     const QString s = QString::number(v, 'f', scale + 4);
     auto r = parse(s, scale);
     if (!r) throw FixedOverflow();
     return *r;
+}
+
+std::int64_t fromDouble(double v, int scale)
+{
+    // The text route rounds the exact value of v to scale + 4 decimals, then to scale decimals with halves to
+    // even. Scaled to units, that is the nearest integer unless the fraction lies within 0.00005 of a half.
+    // x below and its fraction carry errors of at most |x|·2^-52 + 2^-53 together: away from the half by more
+    // than the band and those, the nearest integer is certain. Anything else goes through text.
+    static constexpr double kPow10[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    if (scale >= 0 && scale <= 8) {
+        const double x = v * kPow10[scale];
+        if (std::fabs(x) < 0x1p50) {
+            const double whole = std::floor(x);
+            const double frac = x - whole;
+            const double doubt = 0.00005 + std::fabs(x) * 0x1p-51 + 0x1p-50;
+            if (std::fabs(frac - 0.5) > doubt)
+                return static_cast<std::int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+        }
+    }
+    return fromDoubleViaText(v, scale);
 }
 
 } // namespace fixedpoint

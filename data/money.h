@@ -21,7 +21,10 @@ std::int64_t checked(__int128 value);
 std::optional<std::int64_t> parse(const QString &text, int scale);
 // Plain text with exactly `decimals` decimals (rounded half away from zero), optional thousands grouping.
 QString format(std::int64_t units, int scale, int decimals, bool grouping = false);
+// Rounds a double to units of 10^-scale as its decimal text with four spare digits would give; fast where that
+// cannot differ, else through the text.
 std::int64_t fromDouble(double v, int scale);
+std::int64_t fromDoubleViaText(double v, int scale);
 }
 
 template <int Scale, std::int64_t Factor>

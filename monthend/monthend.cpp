@@ -8,8 +8,6 @@ namespace MonthEnd {
 
 namespace {
 
-// Rows per multi-row statement when the results are written back.
-constexpr int kChunk = 500;
 // Key of the PostgreSQL advisory lock that one closing run holds.
 constexpr qint64 kRunLock = 0x53444d45;   // "SDME"
 
@@ -74,6 +72,35 @@ bool claimRun(const QSqlDatabase &db)
     return claimed;
 }
 
+// The embedded store's file read through a memory map for the length of a run: the run reads most pages of
+// the books, and a mapped page is not copied into the page cache first. The connection's own setting comes
+// back afterwards.
+class MappedReads {
+public:
+    explicit MappedReads(const QSqlDatabase &db) : m_db(db)
+    {
+        if (backendOf(db) != Backend::SQLite) return;
+        m_before = scalarSql(db, QStringLiteral("PRAGMA mmap_size")).toLongLong();
+        runSql(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
+    }
+    ~MappedReads()
+    {
+        if (m_before < 0) return;
+        try {
+            runSql(m_db, QStringLiteral("PRAGMA mmap_size = %1").arg(m_before));
+        } catch (const DbError &) {
+            // The larger map stays until the connection closes; nothing is lost.
+        }
+    }
+    MappedReads(const MappedReads &) = delete;
+    MappedReads &operator=(const MappedReads &) = delete;
+
+private:
+    static constexpr qint64 kMapBytes = qint64(1) << 30;
+    QSqlDatabase m_db;
+    qint64 m_before = -1;
+};
+
 struct Input {
     QString prodId;
     Money purchasePrice;
@@ -83,7 +110,8 @@ struct Input {
     Money a1;
 };
 
-// Every product with last month's figures and this month's purchases (posted, unvoided, not returns).
+// Every product with last month's figures and this month's purchases (posted, unvoided, not returns). The
+// month's purchase lines are read bill by bill in key order, where each bill's lines lie together.
 QList<Input> readInputs(const QSqlDatabase &db, const QDate &d1, const QDate &d2)
 {
     const QString t = Dialect::flagLiteral(db, true);
@@ -91,9 +119,9 @@ QList<Input> readInputs(const QSqlDatabase &db, const QDate &d1, const QDate &d2
     const QString sql = QStringLiteral(
         "WITH prev AS (SELECT barcode, MAX(Qty) AS Qty, MAX(Price) AS Price FROM StockMonthPrice GROUP BY barcode), "
         "buys AS (SELECT d.ProdId, %1 AS Qty, %2 AS Amt FROM StockDetail d "
-        "JOIN StockMaster m ON m.StocId = d.StocId "
+        "WHERE d.StocId IN (SELECT m.StocId FROM StockMaster m "
         "WHERE m.ConfTag = %3 AND COALESCE(m.CancTag, %4) = %4 AND COALESCE(m.RetuTag, %4) = %4 "
-        "AND m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId) "
+        "AND m.ConfDate >= ? AND m.ConfDate < ?) GROUP BY d.ProdId) "
         "SELECT p.ProdId, p.PricStoc, prev.Qty, prev.Price, buys.Qty, buys.Amt FROM Products p "
         "LEFT JOIN prev ON prev.barcode = p.ProdId LEFT JOIN buys ON buys.ProdId = p.ProdId ORDER BY p.ProdId")
                             .arg(Dialect::sum(db, QStringLiteral("d.Quantity")),
@@ -106,22 +134,68 @@ QList<Input> readInputs(const QSqlDatabase &db, const QDate &d1, const QDate &d2
     return out;
 }
 
-// Multi-row statements over the figures: `rowSql` is repeated once per figure, joined by ", ".
-void writeChunked(const QSqlDatabase &db, const QList<Figure> &figures, const QString &head, const QString &rowSql,
-                  const QString &tail, const std::function<void(const Figure &, QVariantList &)> &bind,
-                  const Progress &progress, int total)
+// Bound values per multi-row statement: the driver looks each placeholder up by name, so a statement with
+// tens of thousands of them takes quadratic time to bind.
+constexpr int kValuesPerStatement = 500;
+
+// The run's own table: each product's closing quantity, average and new purchase price (NULL: unchanged).
+// Created inside the run's transaction and dropped before its end, so that neither a stopped nor a failed
+// run leaves it behind.
+const QString kFiguresTable = QStringLiteral("MonthEndFigures");
+
+// Writes the figures once into the run's table, through one prepared multi-row statement per chunk size;
+// the progress is asked between chunks.
+void writeFigures(const QSqlDatabase &db, const QList<Figure> &figures, const Progress &progress, int total)
 {
-    for (qsizetype start = 0; start < figures.size(); start += kChunk) {
-        const qsizetype n = std::min<qsizetype>(kChunk, figures.size() - start);
-        QStringList rows;
-        QVariantList params;
-        for (qsizetype i = start; i < start + n; ++i) {
-            rows << rowSql;
-            bind(figures.at(i), params);
+    runSql(db, QStringLiteral("CREATE TEMP TABLE %1 (ProdId VARCHAR(20) PRIMARY KEY, Qty NUMERIC(9,2), "
+                              "Price NUMERIC(19,4), PricStoc NUMERIC(19,4))")
+                   .arg(kFiguresTable));
+    constexpr int kWidth = 4;
+    constexpr qsizetype kRows = kValuesPerStatement / kWidth;
+    QSqlQuery insert(db);
+    qsizetype prepared = 0;   // rows of the prepared statement
+    for (qsizetype start = 0; start < figures.size(); start += kRows) {
+        const qsizetype n = std::min(kRows, figures.size() - start);
+        if (n != prepared) {
+            QStringList rows(n, QStringLiteral("(?, ?, ?, ?)"));
+            insert = prepareSql(db, QStringLiteral("INSERT INTO %1 (ProdId, Qty, Price, PricStoc) VALUES ")
+                                        .arg(kFiguresTable) + rows.join(QStringLiteral(", ")));
+            prepared = n;
         }
-        runSql(db, head + rows.join(QStringLiteral(", ")) + tail, params);
+        QVariantList params;
+        params.reserve(n * kWidth);
+        for (qsizetype i = start; i < start + n; ++i) {
+            const Figure &f = figures.at(i);
+            params << f.prodId << f.closingQty.toString() << f.average.toString()
+                   << (f.fromPurchasePrice ? QVariant(QMetaType::fromType<QString>())
+                                           : QVariant(roundHalfAway(f.average, 2).toString()));
+        }
+        execSql(insert, params);
         if (progress && !progress(total, total, nullptr)) throw StopRequested();
     }
+}
+
+// The set-based writes from the run's table, each followed by a chance to stop.
+void writeBooks(const QSqlDatabase &db, const QDate &d1, const QDate &d2, const Progress &progress, int total)
+{
+    const auto step = [&](const QString &sql, const QVariantList &params = {}) {
+        runSql(db, sql.arg(kFiguresTable), params);
+        if (progress && !progress(total, total, nullptr)) throw StopRequested();
+    };
+    // Closing figures: one row per product, replacing whatever the product had.
+    runSql(db, QStringLiteral("DELETE FROM StockMonthPrice WHERE barcode IN (SELECT ProdId FROM Products)"));
+    step(QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) SELECT ProdId, Qty, Price FROM %1"));
+    // The month's sales lines cost their product's average; a line whose product is gone keeps its cost. The
+    // lines are reached bill by bill, in key order, through the lines' bill index (lines of one bill lie
+    // together); a condition on the product as well would let the product index drive, at random pages.
+    step(QStringLiteral("UPDATE SaleDetail SET CostPric = COALESCE((SELECT f.Price FROM %1 f "
+                        "WHERE f.ProdId = SaleDetail.ProdId), CostPric) "
+                        "WHERE SaleId IN (SELECT SaleId FROM SaleMaster WHERE ConfDate >= ? AND ConfDate < ?)"),
+         {Dialect::date(d1), Dialect::date(d2)});
+    // Purchase price to two decimals, where the month gave an average of its own.
+    step(QStringLiteral("UPDATE Products SET PricStoc = (SELECT f.PricStoc FROM %1 f WHERE f.ProdId = Products.ProdId) "
+                        "WHERE ProdId IN (SELECT ProdId FROM %1 WHERE PricStoc IS NOT NULL)"));
+    runSql(db, QStringLiteral("DROP TABLE %1").arg(kFiguresTable));
 }
 
 // Keeps the figures this month's run starts from, so that reopening the month can put them back; a record
@@ -244,6 +318,7 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
     if (Clock::now() < d2.startOfDay()) return refused(RunResult::Status::NotOver, Text::NotOver);
 
     RunResult result;
+    const MappedReads mapped(db);
     Transaction tx(db);
     if (!claimRun(db)) return refused(RunResult::Status::Busy, Text::Busy);
     const Books books = readBooks(db);
@@ -284,36 +359,9 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
     }
 
     try {
+        writeFigures(db, figures, progress, total);
         recordOpening(db, d1);
-        // Closing figures: one row per product, replacing whatever the product had.
-        runSql(db, QStringLiteral("DELETE FROM StockMonthPrice WHERE barcode IN (SELECT ProdId FROM Products)"));
-        writeChunked(db, figures, QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) VALUES "),
-                     QStringLiteral("(?, ?, ?)"), {},
-                     [](const Figure &f, QVariantList &p) {
-                         p << f.prodId << f.closingQty.toString() << f.average.toString();
-                     },
-                     progress, total);
-        // The month's sales lines cost the product's average (every product has exactly one row by now). The lines
-        // are reached through their bills (lines of one bill lie together); reached through the product index, the
-        // updates would touch pages at random. A join, not a sub-select per line.
-        runSql(db,
-               QStringLiteral("UPDATE SaleDetail SET CostPric = s.Price FROM StockMonthPrice s, SaleMaster m "
-                              "WHERE s.barcode = SaleDetail.ProdId AND m.SaleId = SaleDetail.SaleId "
-                              "AND m.ConfDate >= ? AND m.ConfDate < ? "
-                              "AND EXISTS (SELECT 1 FROM Products p WHERE p.ProdId = SaleDetail.ProdId)"),
-               {Dialect::date(d1), Dialect::date(d2)});
-        // Purchase price to two decimals, where the month gave an average of its own.
-        QList<Figure> priced;
-        for (const Figure &f : std::as_const(figures))
-            if (!f.fromPurchasePrice) priced.append(f);
-        writeChunked(db, priced, QStringLiteral("WITH v (ProdId, Price) AS (VALUES "),
-                     QStringLiteral("(?, CAST(? AS NUMERIC(19,4)))"),
-                     QStringLiteral(") UPDATE Products SET PricStoc = (SELECT v.Price FROM v "
-                                    "WHERE v.ProdId = Products.ProdId) WHERE ProdId IN (SELECT ProdId FROM v)"),
-                     [](const Figure &f, QVariantList &p) {
-                         p << f.prodId << roundHalfAway(f.average, 2).toString();
-                     },
-                     progress, total);
+        writeBooks(db, d1, d2, progress, total);
         runSql(db, QStringLiteral("INSERT INTO MonthTotal (mDate) VALUES (?)"), {Dialect::date(d1)});
         tx.commit();
     } catch (const StopRequested &) {

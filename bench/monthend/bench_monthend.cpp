@@ -1,19 +1,23 @@
-// Closing a month on the embedded store: N products, M bill lines (half purchases, half sales, 80 % of them in
+// Closing a month on the embedded store (or on PostgreSQL with BENCH_PG=1 and STOCKDESK_TEST_PG=host:port[:user]):
+// N products, M bill lines (half purchases, half sales, 80 % of them in
 // the month), compared with the plain aggregate scan of the month's lines plus the stock scan.
 // usage: bench_monthend [products=10000] [lines=1000000]
+// BENCH_BOOKS=FILE keeps the filled books in FILE (made on the first run) and starts later runs from a copy.
 #include "clock.h"
 #include "../benchstats.h"
 #include "db.h"
-#include "embeddedserver.h"
+#include "dbserver.h"
 #include "monthend.h"
 #include "procedures/stock.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -71,7 +75,7 @@ void fill(const QSqlDatabase &db, int products, int lines)
         const QString key = purchase ? QStringLiteral("StocId") : QStringLiteral("SaleId");
         QSqlQuery m(db), d(db);
         m.prepare(QStringLiteral("INSERT INTO %1 (%2, Edit%2, WareName, RetuTag, ConfTag, CancTag, ConfDate) "
-                                 "VALUES (?, ?, ?, ?, ?, 0, ?)").arg(master, key));
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)").arg(master, key));
         d.prepare(QStringLiteral("INSERT INTO %1 (%2, ProdId, EditProdId, Quantity, UnitPric) VALUES (?, ?, ?, ?, ?)")
                       .arg(detail, key));
         const int bills = lines / 2 / kLinesPerBill;
@@ -83,8 +87,9 @@ void fill(const QSqlDatabase &db, int products, int lines)
             m.addBindValue(billId);
             m.addBindValue(billId);
             m.addBindValue(rnd.bounded(5) ? QStringLiteral("主仓库") : QStringLiteral("二号库"));
-            m.addBindValue(rnd.bounded(20) == 0 ? 1 : 0);
-            m.addBindValue(rnd.bounded(20) == 0 ? 0 : 1);
+            m.addBindValue(Dialect::flag(rnd.bounded(20) == 0));
+            m.addBindValue(Dialect::flag(rnd.bounded(20) != 0));
+            m.addBindValue(Dialect::flag(false));
             m.addBindValue(Dialect::dateTime(from.addSecs(secs)));
             if (!m.exec()) throw DbError(QStringLiteral("master"));
             for (int l = 0; l < kLinesPerBill; ++l) {
@@ -115,10 +120,34 @@ int main(int argc, char **argv)
     ServerConfig config;
     config.kind = Backend::SQLite;
     config.dataDir = dir.path();
-    EmbeddedServer server(config);
+    const bool postgres = qEnvironmentVariableIntValue("BENCH_PG") == 1;
+    if (postgres) {
+        const QStringList pg = qEnvironmentVariable("STOCKDESK_TEST_PG").split(u':');
+        config.kind = Backend::Postgres;
+        config.host = pg.value(0);
+        config.port = pg.value(1, QStringLiteral("5432")).toInt();
+        config.user = pg.value(2, QStringLiteral("postgres"));
+        config.dbPrefix = QStringLiteral("sdmonthend_");
+    }
+    const std::unique_ptr<DbServer> server = DbServer::create(config);
     QString error;
-    if (!server.createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error)
-        || !server.openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
+    if (postgres) {
+        if (!server->openMaster(QStringLiteral("master"), &error)) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+            return 1;
+        }
+        if (server->databaseExists(QStringLiteral("001"))) server->dropDatabase(QStringLiteral("001"), &error);
+    }
+    const QString saved = postgres ? QString() : qEnvironmentVariable("BENCH_BOOKS");
+    const bool reuse = !saved.isEmpty() && QFile::exists(saved);
+    bool made = server->createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error);
+    if (made && reuse) {
+        const QString file = dir.filePath(QStringLiteral("LV001.db"));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(file + suffix);
+        made = QFile::copy(saved, file);
+        if (!made) error = QStringLiteral("cannot copy ") + saved;
+    }
+    if (!made || !server->openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error));
         return 1;
     }
@@ -126,8 +155,13 @@ int main(int argc, char **argv)
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
         QElapsedTimer t;
         t.start();
-        fill(db, products, lines);
-        std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
+        if (reuse) {
+            std::printf("books copied from %s\n", qUtf8Printable(saved));
+        } else {
+            fill(db, products, lines);
+            std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
+            if (!saved.isEmpty()) runSql(db, QStringLiteral("VACUUM INTO ?"), {saved});
+        }
 
         const QDate d1(2026, 3, 1), d2(2026, 4, 1);
         Clock::setNow(QDateTime(QDate(2026, 4, 5), QTime(9, 0)));
@@ -140,9 +174,11 @@ int main(int argc, char **argv)
             t.restart();
             double cpu = cpuSeconds();
             QSqlQuery scan = runSql(db,
-                                    QStringLiteral("SELECT d.ProdId, msum(d.Quantity), msum(mmul(d.UnitPric, d.Quantity)) "
+                                    QStringLiteral("SELECT d.ProdId, %1, %2 "
                                                    "FROM StockDetail d JOIN StockMaster m ON m.StocId = d.StocId "
-                                                   "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId"),
+                                                   "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId")
+                                        .arg(Dialect::sum(db, QStringLiteral("d.Quantity")),
+                                             Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, d.Quantity)"))),
                                     {Dialect::date(d1), Dialect::date(d2)});
             int rows = 0;
             while (scan.next()) ++rows;

@@ -1,5 +1,7 @@
 #include "money.h"
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 
 class TestMoney : public QObject {
     Q_OBJECT
@@ -75,6 +77,51 @@ private Q_SLOTS:
         QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("28.5000"))).toString(), QStringLiteral("28.5000"));
         QCOMPARE(Money::fromVariant(QVariant()).toString(), QStringLiteral("0.0000"));
         QCOMPARE(Quantity::fromVariant(QVariant(24)).toString(), QStringLiteral("24.00"));
+    }
+
+    // The direct conversion of a double gives what its decimal text gives, over stored values and their noise,
+    // exact and near halves at every scale, negatives, and magnitudes up to where the text route takes over.
+    void fromDoubleMatchesText_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("quantity") << 2;
+        QTest::newRow("money") << 4;
+        QTest::newRow("whole") << 0;
+    }
+    void fromDoubleMatchesText()
+    {
+        QFETCH(int, scale);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator rnd(seed);
+        double unit = 1;
+        for (int i = 0; i < scale; ++i) unit /= 10;
+        QList<double> values = {0.0, -0.0, 0.5 * unit, -0.5 * unit, 1.5 * unit, -2.5 * unit, 0.1 + 0.2, 1e-300,
+                                std::ldexp(1.0, 50) * unit, -std::ldexp(1.0, 50) * unit, 9e18 * unit, 1.0 / 512};
+        const auto noisy = [](double v) {
+            return QList<double>{v, std::nextafter(v, HUGE_VAL), std::nextafter(v, -HUGE_VAL)};
+        };
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 units = qint64(rnd.generate64() % 2000000001ull) - 1000000000;
+            const double big = double(qint64(rnd.generate64() % (1ull << 53))) * (rnd.bounded(2) ? 1 : -1);
+            // Stored values, halves between units, a twentieth of a unit either side of a half (the edge of the
+            // spare digits), and arbitrary doubles.
+            values << noisy(double(units) * unit) << noisy((double(units) + 0.5) * unit)
+                   << noisy((double(units) + 0.49995) * unit) << noisy((double(units) + 0.50005) * unit)
+                   << noisy(big * unit) << (rnd.generateDouble() - 0.5) * std::ldexp(1.0, rnd.bounded(80) - 20);
+        }
+        int mismatches = 0;
+        for (double v : std::as_const(values)) {
+            std::optional<qint64> text, direct;
+            try { text = fixedpoint::fromDoubleViaText(v, scale); } catch (const FixedOverflow &) {}
+            try { direct = fixedpoint::fromDouble(v, scale); } catch (const FixedOverflow &) {}
+            if (text != direct && mismatches++ < 5)
+                qWarning("seed %u: %.17g at scale %d: text %lld, direct %lld", seed, v, scale,
+                         text ? *text : -1LL, direct ? *direct : -1LL);
+        }
+        QCOMPARE(mismatches, 0);
+        QCOMPARE(fixedpoint::fromDouble(2.5, 0), 2);    // halves to even
+        QCOMPARE(fixedpoint::fromDouble(-3.5, 0), -4);
+        QCOMPARE(fixedpoint::fromDouble(-0.305, 2), -30);   // "-0.30500000": a half, to even
     }
 
     void overflowIsAnError()

@@ -121,6 +121,10 @@ private Q_SLOTS:
     void workedExample()
     {
         seedMarch();
+        // A March sale of a product deleted since: its line keeps the cost it has.
+        product("P9", "8");
+        bill(false, "S5", at(3, 16), {}, {{"P9", "2", "9", "3.3333"}});
+        runSql(cnn(), QStringLiteral("DELETE FROM Products WHERE ProdId = 'P9'"));
         QStringList log;
         int announced = -1;
         const MonthEnd::RunResult r = MonthEnd::closeMonth(cnn(), March, [&](int i, int total, const MonthEnd::Figure *f) {
@@ -147,6 +151,7 @@ private Q_SLOTS:
         QCOMPARE(cost("S1", "P2").format(4), QStringLiteral("7.3460"));
         QCOMPARE(cost("S3", "P1").format(4), QStringLiteral("1.1111"));   // April: not this month's
         QCOMPARE(cost("S4", "P1").format(4), QStringLiteral("1.1111"));
+        QCOMPARE(cost("S5", "P9").format(4), QStringLiteral("3.3333"));
         const MonthEnd::Books books = MonthEnd::readBooks(cnn());
         QCOMPARE(books.lastClosed, March);
         QCOMPARE(books.nextMonth(), QDate(2026, 4, 1));
