@@ -547,6 +547,13 @@ void stepMonthOpenings(const QSqlDatabase &db)
     if (!tableExists(db, t->name)) runScript(db, createStatements(backendOf(db), *t));
 }
 
+// Step 5: PostgreSQL's mmul as one plain expression the planner inlines (it was a function with a FROM, called
+// once per row); same half-even results. SQLite registers its own on each connection.
+void stepInlinedProduct(const QSqlDatabase &db)
+{
+    if (backendOf(db) == Backend::Postgres) runScript(db, postgresFunctionScript());
+}
+
 } // namespace
 
 const Column *Table::column(const QString &n) const
@@ -745,7 +752,7 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
 
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings, stepStockIndexes};
+    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings, stepStockIndexes, stepInlinedProduct};
     return list;
 }
 
