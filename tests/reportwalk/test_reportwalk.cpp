@@ -354,8 +354,8 @@ class TestReportWalk : public QObject {
         }
     }
 
-    // Opens one menu item and checks what it shows; drills down when asked.
-    Seen walkItem(TMainFrm &main, const Commands::Command &c, bool drillDown)
+    // Opens one menu item, checks what it shows and drills down from its rows.
+    Seen walkItem(TMainFrm &main, const Commands::Command &c)
     {
         Seen seen;
         const Expect expect = expectations().value(c.id);
@@ -398,8 +398,7 @@ class TestReportWalk : public QObject {
         }
         if (expect.rows && seen.rows <= 0) m_problems << where + QStringLiteral(": no rows; messages ") + p->texts().join(u'|');
         checkWindow(where, w, main);
-        if (drillDown)
-            if (auto *r = qobject_cast<ReportWindow *>(w)) drill(where, r, main, 0);
+        if (auto *r = qobject_cast<ReportWindow *>(w)) drill(where, r, main, 0);
         return seen;
     }
 
@@ -477,13 +476,13 @@ private slots:
         for (const Commands::Command *c : items) {
             if (!expectations().contains(c->id)) qWarning("%s: walked with the general checks only", qPrintable(c->id));
             cleanHandOver();
-            clean.insert(c->id, walkItem(main, *c, true));
+            clean.insert(c->id, walkItem(main, *c));
             closeAll(main);
         }
-        // Second walk: windows stay open, and each command finds what the earlier ones left.
+        // Second walk: windows stay open, and each command (and each drill-down) finds what the earlier ones left.
         for (const Commands::Command *c : items) {
             staleHandOver();
-            const Seen again = walkItem(main, *c, false);
+            const Seen again = walkItem(main, *c);
             if (again != clean.value(c->id))
                 m_problems << c->pathText() + QStringLiteral(" after other windows:\n    clean  ") + describe(clean.value(c->id)) +
                                   QStringLiteral("\n    stale  ") + describe(again);
