@@ -19,6 +19,7 @@
 #include "tdm.h"
 #include "testbackends.h"
 #include "tmainfrm.h"
+#include "utilty.h"
 #include "warehousewindows.h"
 #include <QAction>
 #include <QApplication>
@@ -230,6 +231,13 @@ class TestReportWalk : public QObject {
             });
     }
 
+    // One line per fault (a test message alone would be cut short), then the verdict.
+    void reportProblems()
+    {
+        for (const QString &problem : std::as_const(m_problems)) qWarning("%s", qUtf8Printable(problem));
+        QVERIFY2(m_problems.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(m_problems.size())));
+    }
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -406,7 +414,7 @@ class TestReportWalk : public QObject {
     {
         QList<const Commands::Command *> out;
         for (const Commands::Command &c : Commands::table())
-            if (c.path.value(0) == QLatin1String("报表中心") && Commands::isAvailable(c) && !c.modal) out << &c;
+            if (c.path.value(0) == QStringLiteral("报表中心") && Commands::isAvailable(c) && !c.modal) out << &c;
         return out;
     }
 
@@ -467,11 +475,16 @@ private slots:
     // same period, rows and columns.
     void walkEveryReport()
     {
+        MachineNumber(true, QStringLiteral("07"));   // no machine-number question when the main window shows
         TMainFrm main;
         main.resize(1280, 900);
         main.show();
         const QList<const Commands::Command *> items = reportItems();
-        QVERIFY(items.size() >= 30);
+        QStringList unavailable;
+        for (const Commands::Command &c : Commands::table())
+            if (c.path.value(0) == QStringLiteral("报表中心") && c.kind == Commands::Kind::Window && !Commands::isAvailable(c))
+                unavailable << c.pathText();
+        QVERIFY2(items.size() >= 30, qPrintable(QStringLiteral("not available: ") + unavailable.join(u',')));
         QHash<QString, Seen> clean;
         for (const Commands::Command *c : items) {
             if (!expectations().contains(c->id)) qWarning("%s: walked with the general checks only", qPrintable(c->id));
@@ -488,7 +501,7 @@ private slots:
                                   QStringLiteral("\n    stale  ") + describe(again);
         }
         closeAll(main);
-        QVERIFY2(m_problems.isEmpty(), qPrintable(QStringLiteral("\n  ") + m_problems.join(QStringLiteral("\n  "))));
+        reportProblems();
     }
 
     // "明细帐目" of a sales and a purchase bill opens the partner's detail report on this month, with rows.
@@ -507,6 +520,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, billSql);
         QFETCH(QString, report);
+        MachineNumber(true, QStringLiteral("07"));   // no machine-number question when the main window shows
         TMainFrm main;
         main.resize(1280, 900);
         main.show();
@@ -522,7 +536,7 @@ private slots:
             QVERIFY(e);
             QAction *detail = nullptr;
             for (QAction *a : e->findChildren<QAction *>())
-                if (a->text() == QLatin1String("明细帐目")) detail = a;
+                if (a->text() == QStringLiteral("明细帐目")) detail = a;
             QVERIFY(detail && detail->isEnabled());
             const QSet<QWidget *> before = openWindows(main);
             detail->trigger();
@@ -534,11 +548,11 @@ private slots:
             const auto [b, end] = expectedPeriod(Period::Month, m_today);
             QCOMPARE(w->beginDate(), b);
             QCOMPARE(w->endDate(), end);
-            QCOMPARE(w->handOver().relaId, e->document().text(kind == QLatin1String("往来销售") ? "CustId" : "SuppId").trimmed());
+            QCOMPARE(w->handOver().relaId, e->document().text(kind == QStringLiteral("往来销售") ? "CustId" : "SuppId").trimmed());
             checkWindow(report, w, main);
             closeAll(main);
         }
-        QVERIFY2(m_problems.isEmpty(), qPrintable(m_problems.join(u'\n')));
+        reportProblems();
     }
 };
 
