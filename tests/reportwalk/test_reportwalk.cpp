@@ -213,7 +213,6 @@ class TestReportWalk : public QObject {
     ScriptedPrompter *p = nullptr;
     QDate m_today;
     std::pair<QDate, QDate> m_dialogPeriod;
-    QStringList m_dialogs;
     QStringList m_problems;   // every fault the walk met, reported together
 
     // Confirms each query dialog as it comes with its defaults; look-ups are left without a choice ("*ALL").
@@ -222,7 +221,6 @@ class TestReportWalk : public QObject {
         p->dialogScripts.clear();
         for (int i = 0; i < 8; ++i)
             p->dialogScripts.enqueue([this](QDialog *d) {
-                m_dialogs << d->objectName();
                 if (d->objectName() == QLatin1String("TFrmFind")) return int(QDialog::Rejected);
                 const QList<QDateEdit *> edits = d->findChildren<QDateEdit *>();
                 if (edits.size() >= 2) m_dialogPeriod = {edits[0]->date(), edits[1]->date()};
@@ -370,7 +368,6 @@ class TestReportWalk : public QObject {
         const QString where = c.pathText();
         scriptDialogs();
         m_dialogPeriod = {};
-        m_dialogs.clear();
         const QSet<QWidget *> before = openWindows(main);
         QWidget *w = main.runCommand(c.id);
         settle();
