@@ -283,8 +283,9 @@ void registerSqliteFunctions(const QSqlDatabase &db)
 
 QStringList postgresFunctionScript()
 {
+    // One expression without FROM, so that the planner puts it in place of the call (no function call per row).
     return {QStringLiteral(
-        "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ "
-        "SELECT CAST(CASE WHEN abs(p * 10000 - trunc(p * 10000)) = 0.5 AND mod(trunc(p * 10000), 2) = 0 "
-        "THEN trunc(p * 10000) / 10000 ELSE round(p, 4) END AS numeric(19,4)) FROM (SELECT a * b AS p) s $$")};
+        "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+        "SELECT CAST(CASE WHEN abs(a * b * 10000 - trunc(a * b * 10000)) = 0.5 AND mod(trunc(a * b * 10000), 2) = 0 "
+        "THEN trunc(a * b * 10000) / 10000 ELSE round(a * b, 4) END AS numeric(19,4)) $$")};
 }

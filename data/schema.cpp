@@ -564,6 +564,13 @@ void stepStockBalance(const QSqlDatabase &db)
     StockRule::rebuildBalance(db);
 }
 
+// Step 6: PostgreSQL's mmul as one plain expression the planner inlines (it was a function with a FROM, called
+// once per row); same half-even results. SQLite registers its own on each connection.
+void stepInlinedProduct(const QSqlDatabase &db)
+{
+    if (backendOf(db) == Backend::Postgres) runScript(db, postgresFunctionScript());
+}
+
 } // namespace
 
 const Column *Table::column(const QString &n) const
@@ -762,8 +769,8 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
 
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial, stepStockIndexes, stepMonthOpenings, stepStockIndexes,
-                                           stepStockBalance};
+    static const QList<Step> list = {stepInitial,       stepStockIndexes, stepMonthOpenings, stepStockIndexes,
+                                     stepStockBalance, stepInlinedProduct};
     return list;
 }
 

@@ -1,5 +1,7 @@
 #include "partydetail.h"
+#include "clock.h"
 #include "commandtable.h"
+#include "handover.h"
 #include "session.h"
 #include "tmainfrm.h"
 #include "utilty.h"
@@ -19,7 +21,11 @@ bool openPartyDetail(const QString &windowId, const QString &relaId)
         if (!c.code.isEmpty() && !CheckPower(c.column(), c.code)) return false;
         break;
     }
-    session().RepRelaId = relaId.trimmed();
+    // The report's own hand-over from the menu, for this party: nothing another window left behind.
+    Session &s = session();
+    HandOver::setThisMonth(Clock::today());
+    s.RepRelaId = relaId.trimmed();
+    s.RepItemKey = s.RepSaleName = QStringLiteral("*ALL");
     TMainFrm *main = TMainFrm::instance();
     QMdiArea *area = main ? main->mdiArea() : nullptr;
     QWidget *w = createWindow(windowId, {QString(), main, area});

@@ -4,5 +4,6 @@
 
 // Whether the report window is available (the button stays disabled until it is).
 bool partyDetailAvailable(const QString &windowId);
-// Hands the party over (RepRelaId) and opens the report; false when refused or unavailable.
+// Hands the party over (RepRelaId, with this month up to today) and opens the report; false when refused or
+// unavailable.
 bool openPartyDetail(const QString &windowId, const QString &relaId);

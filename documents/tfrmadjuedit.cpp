@@ -1,6 +1,7 @@
 #include "tfrmadjuedit.h"
 #include "clock.h"
 #include "commandtable.h"
+#include "openbilleditor.h"
 #include "scannerpanel.h"
 #include <QAction>
 #include <QLabel>
@@ -31,4 +32,8 @@ TFrmAdjuEdit::TFrmAdjuEdit(std::shared_ptr<AdjuBill::Rules> rules, QWidget *pare
 void registerAdjuEditWindows()
 {
     registerWindowFactory(WindowIds::PartsSaleEdit, [](const WindowRequest &) -> QWidget * { return new TFrmAdjuEdit; });
+    // Journal rows open these bills by their kind name.
+    auto create = []() -> BillEditor * { return new TFrmAdjuEdit; };
+    registerBillEditorKind(QStringLiteral("配件销售"), {QStringLiteral("0303"), false, false, false, create});
+    registerBillEditorKind(QStringLiteral("配件退货"), {QStringLiteral("0303"), true, false, false, create});
 }

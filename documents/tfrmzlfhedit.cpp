@@ -1,6 +1,7 @@
 #include "tfrmzlfhedit.h"
 #include "clock.h"
 #include "commandtable.h"
+#include "openbilleditor.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -123,4 +124,7 @@ std::pair<BillLineGrid *, int> TFrmZlFhEdit::gridRowOf(int documentLine) const
 void registerZlFhEditWindows()
 {
     registerWindowFactory(WindowIds::ExchangeEdit, [](const WindowRequest &) -> QWidget * { return new TFrmZlFhEdit; });
+    // Journal rows open the exchange by its kind name.
+    registerBillEditorKind(QStringLiteral("质量换货"), {QStringLiteral("0306"), false, false, false,
+                                                     []() -> BillEditor * { return new TFrmZlFhEdit; }});
 }

@@ -74,6 +74,7 @@ bool LookUpWindow::find()
         try {
             runQuery(*d);
             done = true;
+            widenToColumns();
         } catch (const DbError &e) {
             wait.close();
             prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
@@ -91,9 +92,16 @@ void LookUpWindow::print()
     g->printPreview();
 }
 
+void LookUpWindow::widenToColumns()
+{
+    for (DataGrid *g : findChildren<DataGrid *>())
+        if (g->isVisible()) g->widenWindowToColumns();
+}
+
 void LookUpWindow::showEvent(QShowEvent *event)
 {
     TFrm::showEvent(event);
+    widenToColumns();
     if (m_shown) return;
     m_shown = true;
     QTimer::singleShot(0, this, [this] { find(); });

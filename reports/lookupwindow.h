@@ -34,6 +34,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // As wide as the shown grids' columns need, where there is room.
+    void widenToColumns();
     QLabel *m_title;
     QVBoxLayout *m_body;
     bool m_shown = false;

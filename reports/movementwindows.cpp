@@ -159,7 +159,7 @@ ReportWindow *productDetail()
                              {"UnitPric", "单价", Kind::Money},
                              {"Quantity", "数量", Kind::Qty},
                              {"Amt", purchases ? "采购货款" : "销售货款", Kind::Money},
-                             {"Discount", "折扣率"},
+                             {"Discount", "折扣率", Kind::Rate},
                              {"TaxAmt", purchases ? "折后货款" : "折后售款", Kind::Money}};
     for (const char *hidden : {"SaleId", "cs", "RetuTag", "CashTag"}) cols << ReportColumn{hidden, "", Kind::Text, false, true};
     w->setColumns(cols);

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "commandtable.h"
 #include "procedures/reportsql.h"
+#include "handover.h"
 #include "session.h"
 #include <QPushButton>
 #include <QVariantMap>
@@ -31,14 +32,22 @@ inline ReportSql::Period periodOf(const ReportParams &p)
 }
 
 // A detail window opened by a main-window command (not by a drill-down) starts on today − daysBack … today,
-// every key "*ALL".
+// every key "*ALL"; nothing a drill-down or a bill left behind reaches it.
 inline void presetFromCommand(const WindowRequest &request, int daysBack)
 {
     if (request.commandId.isEmpty()) return;
     const QDate today = Clock::today();
     Session &s = session();
-    s.RepBeginDate = today.addDays(-daysBack).toString(QStringLiteral("yyyy-MM-dd"));
-    s.RepEndDate = today.toString(QStringLiteral("yyyy-MM-dd"));
+    HandOver::setPeriod(today.addDays(-daysBack), today);
+    s.RepRelaId = s.RepItemKey = s.RepSaleName = QStringLiteral("*ALL");
+}
+
+// The same for a detail whose command hands over this month up to today.
+inline void presetMonthFromCommand(const WindowRequest &request)
+{
+    if (request.commandId.isEmpty()) return;
+    Session &s = session();
+    HandOver::setThisMonth(Clock::today());
     s.RepRelaId = s.RepItemKey = s.RepSaleName = QStringLiteral("*ALL");
 }
 

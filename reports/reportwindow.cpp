@@ -5,6 +5,7 @@
 #include "commandtable.h"
 #include "datagrid.h"
 #include "db.h"
+#include "handover.h"
 #include "procedures.h"
 #include "prompter.h"
 #include "session.h"
@@ -267,6 +268,7 @@ ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
     button(QStringLiteral("RefreshButton"), QStringLiteral("刷新"), [this] { refresh(); });
     button(QStringLiteral("FilterButton"), QStringLiteral("过滤"), [this] { filter(); });
     button(QStringLiteral("DetailButton"), QStringLiteral("明细"), [this] { drillDown(); });
+    findChild<QPushButton *>(QStringLiteral("DetailButton"))->setEnabled(false);
     button(QStringLiteral("PreviewButton"), QStringLiteral("预览"), [this] { preview(); });
     button(QStringLiteral("PrintButton"), QStringLiteral("打印"), [this] { printReport(); });
 
@@ -467,6 +469,12 @@ void ReportWindow::applyFilter(const QString &name)
     });
 }
 
+void ReportWindow::setDrillDown(DrillDown d)
+{
+    m_drillDown = std::move(d);
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("DetailButton"))) b->setEnabled(bool(m_drillDown));
+}
+
 void ReportWindow::drillDown()
 {
     const int row = m_grid->currentSourceRow();
@@ -496,8 +504,7 @@ QWidget *ReportWindow::openDetail(const QString &windowId, HandOverKey key, cons
     if (!hasWindowFactory(windowId)) return nullptr;
     TFrmShowGuard wait(this);
     Session &s = session();
-    s.RepBeginDate = beginDate().toString(kIso);
-    s.RepEndDate = endDate().toString(kIso);
+    HandOver::setPeriod(beginDate(), endDate());
     switch (key) {
     case HandOverKey::RelaId: s.RepRelaId = value; break;
     case HandOverKey::ItemKey: s.RepItemKey = value; break;

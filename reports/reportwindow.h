@@ -129,11 +129,14 @@ public:
     void setRunOnDateChange(bool on);
     // Filter dialog and the column compared; label replaces "往来单位" (e.g. "员工姓名").
     void setFilter(FilterKind kind, const QString &field, const QString &label = QString());
-    void setDrillDown(DrillDown d) { m_drillDown = std::move(d); }
+    // "明细" and the double click; the button stays disabled while there is none.
+    void setDrillDown(DrillDown d);
     // The printed page header in place of the caption.
     void setPrintHeading(const QString &heading) { m_printHeading = heading; }
 
     const ReportHandOver &handOver() const { return m_handOver; }
+    // The purpose of a window that serves only sales (false) or only purchases, in place of the copied flag.
+    void setPurchases(bool purchases) { m_handOver.returnBill = purchases; }
     QDate beginDate() const;
     QDate endDate() const;
     void setPeriod(const QDate &begin, const QDate &end);

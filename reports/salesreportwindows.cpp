@@ -83,7 +83,7 @@ ReportWindow *customerDetail(bool purchases)
                              {"UnitPric", "单价", Kind::Money},
                              {"Quantity", "数量", Kind::Qty},
                              {"Amt", purchases ? "采购货款" : "销售货款", Kind::Money},
-                             {"Discount", "折扣率"},
+                             {"Discount", "折扣率", Kind::Rate},
                              {"TaxAmt", purchases ? "折后货款" : "折后售款", Kind::Money}};
     if (!purchases) cols << ReportColumn{"AdjAmt", "配件销售额", Kind::Money};
     for (const char *hidden : {"SaleId", "cs", "RetuTag", "CashTag"}) cols << ReportColumn{hidden, "", Kind::Text, false, true};
@@ -148,6 +148,7 @@ ReportWindow *salesmanSummary()
 ReportWindow *salesmanPerformance()
 {
     ReportWindow *w = make("TFrmSaleSumYJ", QStringLiteral("业务员业绩统计表"));
+    w->setPurchases(false);   // sales only: its drill-down opens the sales detail whatever the flag was
     w->setColumns({{"SaleMan", "业务员名称"},
                    {"TaxAmt", "销售金额", Kind::Money, true},
                    {"RTaxAmt", "退货金额", Kind::Money, true},
@@ -162,9 +163,8 @@ ReportWindow *salesmanPerformance()
     return w;
 }
 
-ReportWindow *summaryStatistics()
+ReportWindow *summaryStatistics(bool purchases)
 {
-    const bool purchases = ReportHandOver::current().returnBill;
     ReportWindow *w = make("TFrmTotaDetail", purchases ? QStringLiteral("采购综合统计表") : QStringLiteral("销售综合统计表"));
     w->setColumns({{"ProdBarcode", "商品条码"},
                    {"ProdName", "商品名称"},
@@ -305,14 +305,24 @@ void registerWindows()
 #endif
     registerWindowFactory(WindowIds::SalesmanSummary, [](const WindowRequest &) { return ReportBinding::running(salesmanSummary()); });
     registerWindowFactory(WindowIds::SalesmanPerformance, [](const WindowRequest &) { return ReportBinding::running(salesmanPerformance()); });
-    registerWindowFactory(WindowIds::SummaryStatistics, [](const WindowRequest &) -> QWidget * { return summaryStatistics(); });
+    // The variant follows the command's right: purchases under "0521", sales under "0511".
+    registerWindowFactory(WindowIds::SummaryStatistics, [](const WindowRequest &r) -> QWidget * {
+        const Commands::Command *c = Commands::find(r.commandId);
+        return summaryStatistics(c ? c->code == QLatin1String("0521") : ReportHandOver::current().returnBill);
+    });
     registerWindowFactory(WindowIds::DateStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Date)); });
     registerWindowFactory(WindowIds::CustomerStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Customers)); });
     registerWindowFactory(WindowIds::SupplierStream, [](const WindowRequest &) { return ReportBinding::running(stream(StreamKind::Suppliers)); });
     registerWindowFactory(WindowIds::CustomerSalesSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(false); });
     registerWindowFactory(WindowIds::SupplierPurchaseSummary, [](const WindowRequest &) -> QWidget * { return customerSummary(true); });
-    registerWindowFactory(WindowIds::CustomerSalesDetail, [](const WindowRequest &) { return ReportBinding::running(customerDetail(false)); });
-    registerWindowFactory(WindowIds::SupplierPurchaseDetail, [](const WindowRequest &) { return ReportBinding::running(customerDetail(true)); });
+    registerWindowFactory(WindowIds::CustomerSalesDetail, [](const WindowRequest &r) {
+        ReportBinding::presetMonthFromCommand(r);
+        return ReportBinding::running(customerDetail(false));
+    });
+    registerWindowFactory(WindowIds::SupplierPurchaseDetail, [](const WindowRequest &r) {
+        ReportBinding::presetMonthFromCommand(r);
+        return ReportBinding::running(customerDetail(true));
+    });
     registerWindowFactory(WindowIds::GoodsSalesSummary, [](const WindowRequest &) -> QWidget * { return productSummary(); });
     registerWindowFactory(WindowIds::Receivables, [](const WindowRequest &) { return ReportBinding::running(book(true)); });
     registerWindowFactory(WindowIds::Payables, [](const WindowRequest &) { return ReportBinding::running(book(false)); });

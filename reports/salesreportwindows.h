@@ -14,7 +14,7 @@ void openRowBill(ReportWindow *w, int row, bool purchases);
 ReportWindow *customerSummary(bool purchases);   // TFrmSaleSum / TFrmStocSum
 ReportWindow *customerDetail(bool purchases);    // TFrmRepSaleDeta / TFrmRepStocD
 ReportWindow *productSummary();                  // TFrmSaleSumPrd (purchases when IsReturnBill)
-ReportWindow *summaryStatistics();               // TFrmTotaDetail (purchases when IsReturnBill)
+ReportWindow *summaryStatistics(bool purchases); // TFrmTotaDetail
 ReportWindow *salesmanSummary();                 // TFrmSaleSumYw (purchases when IsReturnBill)
 ReportWindow *salesmanPerformance();             // TFrmSaleSumYJ
 ReportWindow *book(bool receivables);            // TFrmTotPay_Ys / TFrmTotPay_Yf

@@ -530,6 +530,49 @@ void FooterBar::paintEvent(QPaintEvent *)
 
 } // namespace datagrid
 
+namespace {
+
+// Rows looked at when a column is fitted to its contents; later rows look like these.
+constexpr int FitSampleRows = 500;
+// No column grows past this by itself.
+constexpr int FitMaxWidth = 360;
+
+// Widens (never narrows) each shown column to its title and to the texts of its first rows, so that a bill
+// number or a code shows whole.
+void fitColumnsToContents(QTableView *view, QHeaderView *header)
+{
+    QAbstractItemModel *m = view->model();
+    if (!m) return;
+    const QFontMetrics fm(view->font());
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
+    const int rows = std::min(m->rowCount(), FitSampleRows);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        int need = header->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r)
+            need = std::max(need, fm.horizontalAdvance(m->index(r, c).data(Qt::DisplayRole).toString()) + margin);
+        need = std::min(need, FitMaxWidth);
+        if (header->sectionSize(c) < need) header->resizeSection(c, need);
+    }
+}
+
+// Widens the window around a grid the first time the grid shows, so that its columns show.
+class FirstShowWidener : public QObject {
+public:
+    explicit FirstShowWidener(DataGrid *grid) : QObject(grid) { grid->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            auto *grid = static_cast<DataGrid *>(watched);
+            QMetaObject::invokeMethod(grid, [grid] { grid->widenWindowToColumns(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------------------
 
 using namespace datagrid;
@@ -585,6 +628,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionResized, m_footerBar, qOverload<>(&QWidget::update));
     connect(m_footer, &QAbstractItemModel::dataChanged, this, &DataGrid::fitFooterColumns);
     connect(m_footer, &QAbstractItemModel::modelReset, this, &DataGrid::fitFooterColumns);
+    const auto fitCells = [this] { fitColumnsToContents(m_view, m_header); };
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, fitCells);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this, fitCells);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitCells);
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this, fitCells);
+    new FirstShowWidener(this);
 }
 
 DataGrid::~DataGrid() = default;

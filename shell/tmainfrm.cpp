@@ -1,6 +1,7 @@
 #include "tmainfrm.h"
 #include "booksetprofile.h"
 #include "clock.h"
+#include "handover.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
@@ -277,8 +278,7 @@ QWidget *TMainFrm::openWindow(const Commands::Command &c)
     if (c.presetPeriod) {
         const QDate today = Clock::today();
         Session &s = session();
-        s.RepBeginDate = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
-        s.RepEndDate = today.toString(QStringLiteral("yyyy-MM-dd"));
+        HandOver::setThisMonth(today);
         s.RepItemKey = QStringLiteral("*ALL");
         s.RepWareName = QStringLiteral("*ALL");
     }

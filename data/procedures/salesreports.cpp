@@ -24,7 +24,7 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
     const QString cash = side == Side::Sales ? QStringLiteral("m.CashTag") : Dialect::flagLiteral(db, false);
     QString sql = QStringLiteral(
                       "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.Remark, m.RetuTag, %4 AS CashTag, "
-                      "%5 AS DisCount, m.SaleMan, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
+                      "%5 AS DisCount, m.SaleMan, m.WareName, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
                       "mmul(%7, %5 * 0.01) AS Disc, %11 AS CostPric, mmul(COALESCE(%11, 0), %6) AS CostAmt "
                       "FROM %8 m JOIN %9 d ON d.%1 = m.%1 "
                       "WHERE %10 AND m.ConfDate >= ? AND m.ConfDate < ?")
@@ -125,17 +125,16 @@ ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params)
     const QString sql =
         QStringLiteral("SELECT MAX(p.ProdBarCode) AS ProdBarcode, MAX(p.ProdName) AS ProdName, MAX(p.Unit) AS Unit, "
                        "sl.UnitPric, %1 AS Qty, %2 AS Amt, %3 AS DisAmt, MAX(p.PricSale) AS PricSale, "
-                       "%4 AS SaleAmt FROM (%5) sl JOIN %6 m ON m.%7 = sl.BillId "
-                       "LEFT JOIN Products p ON p.ProdId = sl.ProdId LEFT JOIN %8 c ON c.%9 = sl.PartyId "
-                       "WHERE (? = '%10' OR RTRIM(m.WareName) = ?) AND (? = '%10' OR RTRIM(c.%11) = ?) "
+                       "%4 AS SaleAmt FROM (%5) sl "
+                       "LEFT JOIN Products p ON p.ProdId = sl.ProdId LEFT JOIN %6 c ON c.%7 = sl.PartyId "
+                       "WHERE (? = '%8' OR RTRIM(sl.WareName) = ?) AND (? = '%8' OR RTRIM(c.%9) = ?) "
                        "AND COALESCE(p.ProdBarCode, '') LIKE ? AND COALESCE(p.ProdName, '') LIKE ? "
                        "GROUP BY sl.ProdId, sl.UnitPric ORDER BY MAX(p.EditProdId), sl.ProdId, sl.UnitPric")
             .arg(Dialect::sum(db, QStringLiteral("sl.Qty")), Dialect::sum(db, QStringLiteral("sl.Amt")),
                  Dialect::sum(db, QStringLiteral("sl.Disc")),
                  Dialect::sum(db, QStringLiteral("mmul(COALESCE(p.PricSale, 0), sl.Qty)")),
-                 billLines(db, side, false), QString::fromLatin1(s.master), QString::fromLatin1(s.key),
-                 QString::fromLatin1(s.parties), QString::fromLatin1(s.partyKey))
-            .arg(ReportSql::All, QString::fromLatin1(s.partyName));
+                 billLines(db, side, false), QString::fromLatin1(s.parties), QString::fromLatin1(s.partyKey),
+                 ReportSql::All, QString::fromLatin1(s.partyName));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << ware << ware << party << party << pattern("@ProdBarcode") << pattern("@ProdName");
     QSqlQuery q = runSql(db, sql, binds);

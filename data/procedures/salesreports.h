@@ -28,7 +28,7 @@ const SideSql &sqlOf(Side side);
 // One row per partner with bills in the period: CustId, EditId, RelaName, Discount (sales), SumAmt, SumTax
 // (discounted), AdjAmt (parts sales, sales only).
 // The counted lines of a period as a sub-select with the columns BillId, BillNo, PartyId, ConfDate, Remark, RetuTag,
-// CashTag, DisCount, SaleMan, ProdId, UnitPric, Tax, Qty (signed), Amt, Disc (discounted), CostPric (sales: the
+// CashTag, DisCount, SaleMan, WareName, ProdId, UnitPric, Tax, Qty (signed), Amt, Disc (discounted), CostPric (sales: the
 // line's cost price; purchases: its price) and CostAmt. Binds the period's
 // begin and end, then, with partyFilter, the partner twice ("*ALL" for all).
 QString billLines(const QSqlDatabase &db, Side side, bool partyFilter);

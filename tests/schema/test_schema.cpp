@@ -578,6 +578,33 @@ private slots:
         QCOMPARE(ran3, 2);
     }
 
+    // An account set from before the product was inlined: the upgrade replaces PostgreSQL's function by one the
+    // planner puts in place (no call left in the plan), with the same half-even results.
+    void upgrade_inlinesTheProduct()
+    {
+        makeAccountSet();
+        if (backend() == Backend::Postgres)
+            sql(m_db, QStringLiteral(
+                          "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ "
+                          "SELECT CAST(CASE WHEN abs(p * 10000 - trunc(p * 10000)) = 0.5 AND mod(trunc(p * 10000), 2) = 0 "
+                          "THEN trunc(p * 10000) / 10000 ELSE round(p, 4) END AS numeric(19,4)) FROM (SELECT a * b AS p) s $$"));
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
+        QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
+        QCOMPARE(Schema::storedVersion(m_db), Schema::currentVersion());
+        for (auto [price, qty, product] : {std::tuple{"0.0003", "0.50", "0.0002"}, std::tuple{"0.0001", "0.50", "0.0000"},
+                                           std::tuple{"-0.0003", "0.50", "-0.0002"}, std::tuple{"-0.0005", "0.50", "-0.0002"},
+                                           std::tuple{"2.6750", "-3.00", "-8.0250"}, std::tuple{"0.0007", "0.50", "0.0004"}})
+            QCOMPARE(moneyOf(scalar(QStringLiteral("SELECT mmul(CAST(? AS numeric(19,4)), CAST(? AS numeric(9,2)))"),
+                                    {QString::fromLatin1(price), QString::fromLatin1(qty)}))
+                         .toString(),
+                     Money::parse(QString::fromLatin1(product))->toString());
+        if (backend() != Backend::Postgres) return;
+        QSqlQuery plan = sql(m_db, QStringLiteral("EXPLAIN VERBOSE SELECT mmul(UnitPric, Quantity) FROM SaleDetail"));
+        QString text;
+        while (plan.next()) text += plan.value(0).toString() + u'\n';
+        QVERIFY2(!text.contains(QStringLiteral("mmul")), qPrintable(text));
+    }
+
     void upgrade_refusesNewerDatabase()
     {
         makeAccountSet();
