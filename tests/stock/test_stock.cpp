@@ -484,7 +484,8 @@ private slots:
                                           "WHERE trigger_schema = current_schema()");
         QCOMPARE(scalarSql(db, triggers).toInt(), 0);
         runSql(db, tableThere ? S("DELETE FROM StockBalance") : S("DROP TABLE StockBalance"));
-        runSql(db, S("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
+        // Version 4: the last one without the stored balance.
+        runSql(db, S("UPDATE SchemaVersion SET Version = ?"), {4});
         if (!tableThere) QVERIFY(!Schema::tableExists(db, S("StockBalance")));
 
         Book book;
