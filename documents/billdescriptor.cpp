@@ -74,10 +74,10 @@ QVariant columnDefault(const Schema::Table &t, const QString &column)
 
 } // namespace
 
-QVariant bindColumnValue(const QString &table, const QString &column, const QVariant &value)
+namespace {
+// A value as bound for a described column.
+QVariant bindValue(const Schema::Column *c, const QVariant &value)
 {
-    const Schema::Table *t = Schema::findTable(table);
-    const Schema::Column *c = t ? t->column(column) : nullptr;
     if (!c) return value;
     const bool empty = !value.isValid() || value.isNull();
     switch (c->kind) {
@@ -102,6 +102,13 @@ QVariant bindColumnValue(const QString &table, const QString &column, const QVar
     default:
         return value;
     }
+}
+} // namespace
+
+QVariant bindColumnValue(const QString &table, const QString &column, const QVariant &value)
+{
+    const Schema::Table *t = Schema::findTable(table);
+    return bindValue(t ? t->column(column) : nullptr, value);
 }
 
 // ---- SideRows ----
@@ -503,10 +510,15 @@ void BillDocument::save()
         const QString detailKey = keyCol ? keyCol->name : m_desc.keyColumn;
         for (Line &l : m_lines) l.values.insert(detailKey, billId());
         QStringList lineCols;
+        QList<const Schema::Column *> lineColumns;
+        QVariantList defaults;
         for (const Schema::Column &c : dt.columns) {
             if (c.kind == Schema::Kind::Counter) continue;
-            if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); }))
+            if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); })) {
                 lineCols << c.name;
+                lineColumns << &c;
+                defaults << columnDefault(dt, c.name);
+            }
         }
         if (!m_lines.isEmpty() && !lineCols.isEmpty()) {
             QStringList marks;
@@ -518,9 +530,7 @@ void BillDocument::save()
             for (Line &l : m_lines) {
                 for (int i = 0; i < lineCols.size(); ++i) {
                     const auto it = l.values.constFind(lineCols[i]);
-                    ins.bindValue(i, it != l.values.constEnd()
-                                         ? bindColumnValue(dt.name, lineCols[i], *it)
-                                         : columnDefault(dt, lineCols[i]));
+                    ins.bindValue(i, it != l.values.constEnd() ? bindValue(lineColumns[i], *it) : defaults[i]);
                 }
                 if (!ins.exec()) throw DbError(ins.lastError().text(), ins.lastError().nativeErrorCode());
             }
