@@ -42,6 +42,8 @@ KeysetPager::Statement listStatement(const QSqlDatabase &db, const BillListSpec 
     QStringList cols;
     for (const QString &c : listDef.selectColumns) cols << QStringLiteral("M.") + c;
     st.from = QStringLiteral("FROM %1 M").arg(listDef.masterTable);
+    // The party's name joins on its key: at most one row, so the count and the sums need no join.
+    st.aggregateFrom = st.from;
     if (!listDef.partyColumn.isEmpty() && !listDef.partyTable.isEmpty()) {
         cols << QStringLiteral("P.%1 AS %2").arg(listDef.partyNameColumn, BillListSpec::PartyNameField);
         st.from += QStringLiteral(" LEFT JOIN %1 P ON P.%2 = M.%3").arg(listDef.partyTable, listDef.partyKey, listDef.partyColumn);

@@ -172,7 +172,8 @@ QList<QVariantList> KeysetPager::through(const QString &keyCondition, const QVar
 
 QVariantList KeysetPager::aggregate(const QStringList &expressions) const
 {
-    QString sql = QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", ")) + u' ' + m_st.from;
+    QString sql = QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", ")) + u' '
+                  + (m_st.aggregateFrom.isEmpty() ? m_st.from : m_st.aggregateFrom);
     if (!m_st.where.isEmpty()) sql += QStringLiteral(" WHERE ") + m_st.where;
     QSqlQuery q = runSql(m_db, sql, m_st.params);
     QVariantList out;

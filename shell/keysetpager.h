@@ -24,6 +24,9 @@ public:
     struct Statement {
         QString columns;         // select list read for each row
         QString from;            // "FROM ... [JOIN ...]"
+        // The FROM of the aggregate when joins that never change the count or the sums can be left out
+        // ("" = from).
+        QString aggregateFrom;
         QString where;           // conditions without "WHERE" ("" = every row)
         QVariantList params;     // bound to the placeholders of where
         QList<Term> order;

@@ -288,6 +288,14 @@ void measureBooks(const Args &a, QList<Row> *rows)
         Row r = absoluteRow(QStringLiteral("sales list open (%1 bills)").arg(bills), ms, s, 300);
         if (bills < 100000) r.note = QStringLiteral("fewer than 100,000 bills");
         rows->append(r);
+        // A header click: the first page in another order, sorted by the database.
+        const int man = model.columnOf(QStringLiteral("SaleMan"));
+        Row sorted = absoluteRow(QStringLiteral("sales list sorted by 业务员"),
+                                 medianMs(runs, [&] { model.sort(man, Qt::AscendingOrder); },
+                                          [&] { model.sort(-1, Qt::AscendingOrder); }),
+                                 s, 300);
+        sorted.note = r.note;
+        rows->append(sorted);
     }
 
     // Each report procedure over the whole period.
