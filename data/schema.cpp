@@ -2,7 +2,6 @@
 #include "clock.h"
 #include "passwords.h"
 #include "procedures/stock.h"
-#include <QRegularExpression>
 
 namespace Schema {
 
@@ -45,6 +44,9 @@ Table docMaster(const QString &name, const QString &key, const QString &number, 
     t.indexes = {{QStringLiteral("MakeDate")}, {QStringLiteral("ConfDate")},
                  {QStringLiteral("ConfTag"), QStringLiteral("CancTag")}};
     t.indexes += extraIndexes;
+    // The bill list's order, and the look-ups that check a new id or number is free.
+    t.orderIndexes = {{QStringLiteral("MakeDate"), number, key}};
+    t.caselessIndexes = {key, number};
     return t;
 }
 
@@ -375,6 +377,8 @@ QList<Table> buildAccountSet()
 
     all << Table{S("SchemaVersion"), {integer(S("Version"), true)}, {}, {}, {}};
     addStockIndexes(all);
+    for (Table &t : all)
+        if (t.name == QLatin1String("Products")) t.caselessIndexes = {S("ProdId"), S("EditProdId")};
     return all;
 }
 
@@ -448,12 +452,28 @@ bool hasCounterKey(const Table &t)
     return false;
 }
 
-QStringList indexStatements(const Table &t)
+struct IndexStatement {
+    QString name;
+    QString sql;
+};
+
+QList<IndexStatement> indexStatements(Backend backend, const Table &t)
 {
-    QStringList out;
-    for (const QStringList &cols : t.indexes)
-        out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(constraintName("ix", t.name, cols), t.name, cols.join(QStringLiteral(", ")));
+    QList<IndexStatement> out;
+    const auto add = [&](const QString &name, const QString &cols) {
+        out << IndexStatement{name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, t.name, cols)};
+    };
+    for (const QStringList &cols : t.indexes) add(constraintName("ix", t.name, cols), cols.join(QStringLiteral(", ")));
+    for (const QStringList &cols : t.orderIndexes) {
+        QStringList terms;
+        for (const QString &c : cols) {
+            const Column *col = t.column(c);
+            terms << (backend == Backend::Postgres && col && !col->required ? c + QStringLiteral(" NULLS FIRST") : c);
+        }
+        add(constraintName("ix", t.name, cols), terms.join(QStringLiteral(", ")));
+    }
+    for (const QString &c : t.caselessIndexes)
+        add(constraintName("ixl", t.name, {c}), QStringLiteral("LOWER(RTRIM(%1))").arg(c));
     return out;
 }
 
@@ -468,9 +488,8 @@ bool indexExists(const QSqlDatabase &db, const QString &name)
 // Indexes of an existing table that the database still lacks.
 void ensureIndexes(const QSqlDatabase &db, const Table &t)
 {
-    const QStringList statements = indexStatements(t);
-    for (int i = 0; i < t.indexes.size(); ++i)
-        if (!indexExists(db, constraintName("ix", t.name, t.indexes[i]))) runSql(db, statements[i]);
+    for (const IndexStatement &i : indexStatements(backendOf(db), t))
+        if (!indexExists(db, i.name)) runSql(db, i.sql);
 }
 
 void insertSystemFunctions(const QSqlDatabase &db, bool onlyMissing)
@@ -624,14 +643,33 @@ QString maxMagnitude(const Column &c)
     }
 }
 
+namespace {
+// [+-] digits [. digits], or [+-] . digits: the plain decimal forms a numeric column takes.
+bool isPlainNumber(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
+    qsizetype whole = 0, frac = 0;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') ++i, ++whole;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') ++i, ++frac;
+    }
+    return i == n && (whole > 0 || frac > 0);
+}
+} // namespace
+
 QString fitError(const Table &t, const Column &c, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) return {};
-    const QString field = t.name + u'.' + c.name;
+    // Called for every value of every line saved: the field's name is built only for a message.
+    const auto field = [&] { return t.name + u'.' + c.name; };
     if (c.kind == Kind::Text) {
+        if (c.width <= 0) return {};
         const qsizetype n = value.toString().size();
-        if (c.width > 0 && n > c.width)
-            return QStringLiteral("字段 %1 最多 %2 个字符，现有 %3 个！").arg(field).arg(c.width).arg(n);
+        if (n > c.width)
+            return QStringLiteral("字段 %1 最多 %2 个字符，现有 %3 个！").arg(field()).arg(c.width).arg(n);
         return {};
     }
     const QString max = maxMagnitude(c);
@@ -644,9 +682,8 @@ QString fitError(const Table &t, const Column &c, const QVariant &value)
     default: text = value.toString().trimmed(); break;
     }
     if (text.isEmpty()) return {};
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!number.match(text).hasMatch())
-        return QStringLiteral("字段 %1 的值 %2 不是有效的数值！").arg(field, text);
+    if (!isPlainNumber(text))
+        return QStringLiteral("字段 %1 的值 %2 不是有效的数值！").arg(field(), text);
     const qsizetype point = max.indexOf(u'.');
     const int scale = point < 0 ? 0 : int(max.size() - point - 1);
     // Rounded to the column's decimals, then compared with its largest value; too many digits for 64 bits is
@@ -657,7 +694,7 @@ QString fitError(const Table &t, const Column &c, const QVariant &value)
                             || (c.kind == Kind::Byte && *units < 0);
     if (outOfRange)
         return QStringLiteral("字段 %1 的值 %2 超出范围（%3 至 %4）！")
-            .arg(field, text, c.kind == Kind::Byte ? QStringLiteral("0") : u'-' + max, max);
+            .arg(field(), text, c.kind == Kind::Byte ? QStringLiteral("0") : u'-' + max, max);
     return {};
 }
 
@@ -717,7 +754,7 @@ QStringList createStatements(Backend backend, const Table &t)
     }
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, parts.join(QStringLiteral(",\n  ")));
-    out += indexStatements(t);
+    for (const IndexStatement &i : indexStatements(backend, t)) out << i.sql;
     return out;
 }
 
@@ -767,10 +804,17 @@ bool ensureColumn(const QSqlDatabase &db, const QString &table, const QString &c
     return true;
 }
 
+// The bill lists' order (date made, number, id) and the ignoring-case look-ups of bill ids, bill numbers and
+// product codes, on every table that lacks them.
+void stepListAndLookupIndexes(const QSqlDatabase &db)
+{
+    stepStockIndexes(db);
+}
+
 const QList<Step> &steps()
 {
-    static const QList<Step> list = {stepInitial,       stepStockIndexes, stepMonthOpenings, stepStockIndexes,
-                                     stepStockBalance, stepInlinedProduct};
+    static const QList<Step> list = {stepInitial,      stepStockIndexes, stepMonthOpenings,  stepStockIndexes,
+                                     stepStockBalance, stepInlinedProduct, stepListAndLookupIndexes};
     return list;
 }
 

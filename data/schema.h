@@ -37,6 +37,11 @@ struct Table {
     QList<QStringList> uniques;
     QList<QStringList> indexes;
     QList<ForeignKey> foreignKeys = {};
+    // Indexes that serve an order with empty values first: PostgreSQL gets their nullable columns NULLS FIRST
+    // (SQLite orders NULL first anyway).
+    QList<QStringList> orderIndexes = {};
+    // Columns looked up ignoring case and trailing blanks: indexed as LOWER(RTRIM(column)).
+    QStringList caselessIndexes = {};
 
     const Column *column(const QString &name) const;   // case-insensitive
 };

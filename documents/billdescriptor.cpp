@@ -74,10 +74,10 @@ QVariant columnDefault(const Schema::Table &t, const QString &column)
 
 } // namespace
 
-QVariant bindColumnValue(const QString &table, const QString &column, const QVariant &value)
+namespace {
+// A value as bound for a described column.
+QVariant bindValue(const Schema::Column *c, const QVariant &value)
 {
-    const Schema::Table *t = Schema::findTable(table);
-    const Schema::Column *c = t ? t->column(column) : nullptr;
     if (!c) return value;
     const bool empty = !value.isValid() || value.isNull();
     switch (c->kind) {
@@ -102,6 +102,13 @@ QVariant bindColumnValue(const QString &table, const QString &column, const QVar
     default:
         return value;
     }
+}
+} // namespace
+
+QVariant bindColumnValue(const QString &table, const QString &column, const QVariant &value)
+{
+    const Schema::Table *t = Schema::findTable(table);
+    return bindValue(t ? t->column(column) : nullptr, value);
 }
 
 // ---- SideRows ----
@@ -496,31 +503,50 @@ void BillDocument::save()
             runSql(db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(dt.name, m_desc.keyColumn), {m_loadedId});
         }
 
-        // Lines: one prepared statement for all of them. A column some line lacks is stored as the column's
+        // Lines: a few multi-row statements for all of them. A column some line lacks is stored as the column's
         // default on every such line, the same as when no line has it. The bill key as the detail table
         // spells it (DisassemblyMaster.DisAId but DisassemblyDetail.DisaId).
         const Schema::Column *keyCol = dt.column(m_desc.keyColumn);
         const QString detailKey = keyCol ? keyCol->name : m_desc.keyColumn;
         for (Line &l : m_lines) l.values.insert(detailKey, billId());
         QStringList lineCols;
+        QList<const Schema::Column *> lineColumns;
+        QVariantList defaults;
         for (const Schema::Column &c : dt.columns) {
             if (c.kind == Schema::Kind::Counter) continue;
-            if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); }))
+            if (std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &l) { return l.values.contains(c.name); })) {
                 lineCols << c.name;
+                lineColumns << &c;
+                defaults << columnDefault(dt, c.name);
+            }
         }
         if (!m_lines.isEmpty() && !lineCols.isEmpty()) {
+            // PostgreSQL: many lines to a statement, one round trip instead of one per line, within the bound-value
+            // limit. SQLite runs in-process, and its driver looks each bound value's name up from the start of
+            // the statement's list, so there one line per statement is the fastest.
+            const qsizetype perStatement = backendOf(db) == Backend::SQLite
+                                               ? 1
+                                               : std::max<qsizetype>(1, std::min<qsizetype>(500, 30000 / lineCols.size()));
             QStringList marks;
             for (qsizetype i = 0; i < lineCols.size(); ++i) marks << QStringLiteral("?");
+            const QString tuple = u'(' + marks.join(u',') + u')';
             QSqlQuery ins(db);
-            if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(dt.name, lineCols.join(u','), marks.join(u','))))
-                throw DbError(ins.lastError().text(), ins.lastError().nativeErrorCode());
-            for (Line &l : m_lines) {
-                for (int i = 0; i < lineCols.size(); ++i) {
-                    const auto it = l.values.constFind(lineCols[i]);
-                    ins.bindValue(i, it != l.values.constEnd()
-                                         ? bindColumnValue(dt.name, lineCols[i], *it)
-                                         : columnDefault(dt, lineCols[i]));
+            qsizetype prepared = 0;
+            for (qsizetype first = 0; first < m_lines.size(); first += perStatement) {
+                const qsizetype count = std::min(perStatement, m_lines.size() - first);
+                if (count != prepared) {
+                    if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                         .arg(dt.name, lineCols.join(u','), QList<QString>(count, tuple).join(u','))))
+                        throw DbError(ins.lastError().text(), ins.lastError().nativeErrorCode());
+                    prepared = count;
+                }
+                int at = 0;
+                for (qsizetype n = first; n < first + count; ++n) {
+                    const Line &l = m_lines[n];
+                    for (int i = 0; i < lineCols.size(); ++i) {
+                        const auto it = l.values.constFind(lineCols[i]);
+                        ins.bindValue(at++, it != l.values.constEnd() ? bindValue(lineColumns[i], *it) : defaults[i]);
+                    }
                 }
                 if (!ins.exec()) throw DbError(ins.lastError().text(), ins.lastError().nativeErrorCode());
             }

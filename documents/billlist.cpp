@@ -5,6 +5,7 @@
 #include "db.h"
 #include "procedures/ledger.h"
 #include "prompter.h"
+#include "schema.h"
 #include "session.h"
 #include "tdm.h"
 #include "tmainfrm.h"
@@ -34,17 +35,20 @@ QString functionIdForCaption(const BillListSpec &listDef, const QString &caption
     return listDef.functionId;
 }
 
-QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListMode mode, const BillFilter &filter,
-                  QVariantList *params)
+KeysetPager::Statement listStatement(const QSqlDatabase &db, const BillListSpec &listDef, BillListMode mode,
+                                     const BillFilter &filter)
 {
+    KeysetPager::Statement st;
     QStringList cols;
     for (const QString &c : listDef.selectColumns) cols << QStringLiteral("M.") + c;
-    QString from = QStringLiteral(" FROM %1 M").arg(listDef.masterTable);
+    st.from = QStringLiteral("FROM %1 M").arg(listDef.masterTable);
+    // The party's name joins on its key: at most one row, so the count and the sums need no join.
+    st.aggregateFrom = st.from;
     if (!listDef.partyColumn.isEmpty() && !listDef.partyTable.isEmpty()) {
         cols << QStringLiteral("P.%1 AS %2").arg(listDef.partyNameColumn, BillListSpec::PartyNameField);
-        from += QStringLiteral(" LEFT JOIN %1 P ON P.%2 = M.%3").arg(listDef.partyTable, listDef.partyKey, listDef.partyColumn);
+        st.from += QStringLiteral(" LEFT JOIN %1 P ON P.%2 = M.%3").arg(listDef.partyTable, listDef.partyKey, listDef.partyColumn);
     }
-    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+    st.columns = cols.join(QStringLiteral(", "));
 
     QStringList conds;
     if (!filter.isEmpty()) {
@@ -52,24 +56,31 @@ QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListM
         QString text = filter.text.trimmed();
         if (text.startsWith(QLatin1String("Where"), Qt::CaseInsensitive)) text = text.mid(5).trimmed();
         if (!text.isEmpty()) conds << QStringLiteral("(%1)").arg(text);
-        *params << filter.params;
+        st.params << filter.params;
     }
     const QString no = Dialect::flagLiteral(db, false);
     if (listDef.hasReturnTag) {
         conds << QStringLiteral("COALESCE(M.%1, %2) = ?").arg(listDef.returnTagColumn, no);
-        *params << Dialect::flag(mode.returnBill);
+        st.params << Dialect::flag(mode.returnBill);
     }
     if (listDef.receipt) {
         conds << QStringLiteral("COALESCE(M.IOTag, %1) = ?").arg(no);
-        *params << Dialect::flag(*listDef.receipt);
+        st.params << Dialect::flag(*listDef.receipt);
     }
     if (listDef.hasCashTag) {
         conds << QStringLiteral("COALESCE(M.CashTag, %1) = ?").arg(no);
-        *params << Dialect::flag(mode.cashSale);
+        st.params << Dialect::flag(mode.cashSale);
     }
-    if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY M.MakeDate, M.%1").arg(listDef.numberColumn);
-    return sql;
+    st.where = conds.join(QStringLiteral(" AND "));
+    st.order = listOrder(listDef);
+    return st;
+}
+
+QList<KeysetPager::Term> listOrder(const BillListSpec &listDef)
+{
+    return {{QStringLiteral("M.MakeDate"), true, false},
+            {QStringLiteral("M.") + listDef.numberColumn, false, false},
+            {QStringLiteral("M.") + listDef.keyColumn, false, false}};
 }
 
 namespace {
@@ -110,7 +121,7 @@ DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, con
 
 // ---- BillListModel ----
 
-BillListModel::BillListModel(const BillListSpec &listDef, QObject *parent) : QAbstractTableModel(parent), m_spec(listDef)
+BillListModel::BillListModel(const BillListSpec &listDef, QObject *parent) : PagedTableModel(parent), m_spec(listDef)
 {
     auto add = [this](const QString &field) {
         for (const Col &c : m_cols)
@@ -122,6 +133,8 @@ BillListModel::BillListModel(const BillListSpec &listDef, QObject *parent) : QAb
     };
     for (const QString &f : listDef.selectColumns) add(f);
     if (!listDef.partyColumn.isEmpty() && !listDef.partyTable.isEmpty()) add(BillListSpec::PartyNameField);
+    // A page's raw rows hold the select list in this order.
+    const QList<Col> selected = m_cols;
     // Visible columns first, in the list's order; the others stay behind them, hidden by the window.
     QList<Col> ordered;
     for (const BillListColumn &bc : listDef.columns) {
@@ -137,38 +150,70 @@ BillListModel::BillListModel(const BillListSpec &listDef, QObject *parent) : QAb
         }
     }
     m_cols = ordered + m_cols;
+    for (const Col &c : std::as_const(m_cols)) {
+        int at = -1;
+        for (qsizetype i = 0; i < selected.size() && at < 0; ++i)
+            if (selected[i].field == c.field) at = int(i);
+        m_rawAt << at;
+    }
+    QList<int> summed;
+    for (const QString &f : listDef.sumFields)
+        if (columnOf(f) >= 0) summed << columnOf(f);
+    setSummedColumns(summed);
 }
 
 void BillListModel::load(const QSqlDatabase &db, BillListMode mode, const BillFilter &filter)
 {
-    QVariantList params;
-    const QString sql = BillLists::selectSql(db, m_spec, mode, filter, &params);
-    QList<QVariantList> rows;
-    try {
-        QSqlQuery q = runSql(db, sql, params);
-        const QSqlRecord rec = q.record();
-        QList<int> at;
-        for (const Col &c : m_cols) at << rec.indexOf(c.field);
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(m_cols.size());
-            for (qsizetype i = 0; i < m_cols.size(); ++i) {
-                const QVariant v = at[i] >= 0 ? q.value(at[i]) : QVariant();
-                switch (m_cols[i].kind) {
-                case BillListColumn::Kind::Flag: row << (!v.isNull() && flagOf(v)); break;
-                case BillListColumn::Kind::Date: row << (v.isNull() ? QVariant() : QVariant(dateTimeOf(v))); break;
-                case BillListColumn::Kind::Text: row << (v.isNull() ? QString() : v.toString().trimmed()); break;
-                }
-            }
-            rows << row;
+    open(db, BillLists::listStatement(db, m_spec, mode, filter));
+}
+
+KeysetPager::Term BillListModel::sortTerm(int column) const
+{
+    if (column < 0 || column >= m_cols.size()) return {};
+    const QString &field = m_cols[column].field;
+    if (field == BillListSpec::PartyNameField) return {QStringLiteral("P.") + m_spec.partyNameColumn, true, false};
+    const Schema::Table *t = Schema::findTable(m_spec.masterTable);
+    const Schema::Column *c = t ? t->column(field) : nullptr;
+    if (!c) return {};
+    return {QStringLiteral("M.") + c->name, !c->required, false};
+}
+
+QList<KeysetPager::Term> BillListModel::tieBreak() const
+{
+    return {{QStringLiteral("M.") + m_spec.keyColumn, false, false}};
+}
+
+QList<KeysetPager::Term> BillListModel::defaultOrder() const
+{
+    return BillLists::listOrder(m_spec);
+}
+
+QString BillListModel::sumExpression(int column) const
+{
+    const KeysetPager::Term t = sortTerm(column);
+    return t.expression == QStringLiteral("P.") + m_spec.partyNameColumn ? QString() : t.expression;
+}
+
+QVariantList BillListModel::convertRow(const QVariantList &raw) const
+{
+    QVariantList row;
+    row.reserve(m_cols.size());
+    for (qsizetype i = 0; i < m_cols.size(); ++i) {
+        const QVariant v = m_rawAt[i] >= 0 ? raw.value(m_rawAt[i]) : QVariant();
+        switch (m_cols[i].kind) {
+        case BillListColumn::Kind::Flag: row << (!v.isNull() && flagOf(v)); break;
+        case BillListColumn::Kind::Date: row << (v.isNull() ? QVariant() : QVariant(dateTimeOf(v))); break;
+        case BillListColumn::Kind::Text: row << (v.isNull() ? QString() : v.toString().trimmed()); break;
         }
-    } catch (const DbError &) {
-        clear();
-        throw;
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    return row;
+}
+
+int BillListModel::fetchBill(const QString &billId)
+{
+    const int key = columnOf(m_spec.keyColumn);
+    if (key < 0) return -1;
+    return fetchThrough(QStringLiteral("M.%1 = ?").arg(m_spec.keyColumn), {billId}, key, billId);
 }
 
 QString BillListModel::billId(int row) const
@@ -178,9 +223,7 @@ QString BillListModel::billId(int row) const
 
 void BillListModel::clear()
 {
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
+    clearRows();
 }
 
 void BillListModel::setReturnCaptions(bool on)
@@ -199,13 +242,8 @@ int BillListModel::columnOf(const QString &field) const
 QVariant BillListModel::value(int row, const QString &field) const
 {
     const int c = columnOf(field);
-    if (row < 0 || row >= m_rows.size() || c < 0) return {};
-    return m_rows[row].value(c);
-}
-
-int BillListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    if (row < 0 || row >= rows().size() || c < 0) return {};
+    return rows()[row].value(c);
 }
 
 int BillListModel::columnCount(const QModelIndex &parent) const
@@ -215,8 +253,8 @@ int BillListModel::columnCount(const QModelIndex &parent) const
 
 QVariant BillListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_cols.size()) return {};
-    const QVariant v = m_rows[index.row()].value(index.column());
+    if (!index.isValid() || index.row() >= rows().size() || index.column() >= m_cols.size()) return {};
+    const QVariant v = rows()[index.row()].value(index.column());
     const Col &c = m_cols[index.column()];
     switch (c.kind) {
     case BillListColumn::Kind::Flag:
@@ -289,6 +327,8 @@ BillList::BillList(const BillListSpec &listDef, BillListMode mode, QWidget *pare
         m_grid->setFooterCount(count, QStringLiteral("记录数："));
         m_grid->setFooterVisible(true);
     }
+    for (const QString &f : listDef.sumFields)
+        if (m_model->columnOf(f) >= 0) m_grid->setFooterSum(m_model->columnOf(f), QStringLiteral("0.00"));
     m_grid->setPrintTitle(windowTitle() + QStringLiteral("    %[Today]"));
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { modifyBill(); });
 
@@ -321,14 +361,20 @@ QString BillList::currentBillId() const
 
 bool BillList::selectBill(const QString &billId)
 {
-    for (int r = 0; r < m_grid->rowCount(); ++r) {
-        const int src = m_grid->sourceRow(r);
-        if (m_model->billId(src) != billId) continue;
-        QAbstractItemModel *shown = m_grid->view()->model();
-        m_grid->view()->setCurrentIndex(shown->index(r, m_model->columnOf(m_spec.columns.value(0).field)));
-        return true;
+    int src = -1;
+    try {
+        src = m_model->fetchBill(billId);
+    } catch (const DbError &e) {
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return false;
     }
-    return false;
+    if (src < 0) return false;
+    const QModelIndex shown =
+        m_grid->proxy()->mapFromSource(m_model->index(src, m_model->columnOf(m_spec.columns.value(0).field)));
+    if (!shown.isValid()) return false;
+    m_grid->view()->setCurrentIndex(shown);
+    m_grid->view()->scrollTo(shown);
+    return true;
 }
 
 void BillList::reload()

@@ -3,8 +3,8 @@
 // new, modify, delete, find, refresh and print. The rules (statement, loading, deletion) are plain
 // functions in BillLists so that they can be used and tested without the window.
 #include "billquerydialog.h"
+#include "keysetpager.h"
 #include "tfrm.h"
-#include <QAbstractTableModel>
 #include <QSqlDatabase>
 #include <optional>
 
@@ -32,6 +32,7 @@ struct BillListSpec {
     QString partyNameColumn;  // "CustName"
     QList<BillListColumn> columns; // the grid's visible columns
     QString countField;       // its footer shows "记录数：" and the row count
+    QStringList sumFields;    // selected columns whose footers show their sums over the whole list
     bool hasReturnTag = false;
     QString returnTagColumn = QStringLiteral("RetuTag"); // the master flag of the variant (other stock: IOTag)
     bool hasCashTag = false;
@@ -63,9 +64,11 @@ QString caption(const BillListSpec &listDef, BillListMode mode);
 // The function id of a list: the return id when its caption contains "退" (or lacks normalMarker), else the normal id.
 QString functionIdForCaption(const BillListSpec &listDef, const QString &caption);
 
-// The list statement (master alias M, party name joined as PartyName) for a mode and an optional filter.
-QString selectSql(const QSqlDatabase &db, const BillListSpec &listDef, BillListMode mode, const BillFilter &filter,
-                  QVariantList *params);
+// The list statement (master alias M, party name joined as PartyName) for a mode and an optional filter,
+// in the list's order: date made, number, internal id.
+KeysetPager::Statement listStatement(const QSqlDatabase &db, const BillListSpec &listDef, BillListMode mode,
+                                     const BillFilter &filter);
+QList<KeysetPager::Term> listOrder(const BillListSpec &listDef);
 
 enum class DeleteResult { Deleted, Posted, Missing };
 // Deletes an unposted bill with its lines and own receivable row in one transaction. The posted flag is
@@ -75,13 +78,14 @@ DeleteResult deleteBill(const QSqlDatabase &db, const BillListSpec &listDef, con
 
 } // namespace BillLists
 
-// The rows of a list: read-only, loaded in one statement.
-class BillListModel : public QAbstractTableModel {
+// The rows of a list: read-only, read page by page in the list's order (or the order of a header click).
+class BillListModel : public PagedTableModel {
     Q_OBJECT
 public:
     explicit BillListModel(const BillListSpec &listDef, QObject *parent = nullptr);
 
-    // Runs the statement of mode and filter on db; throws DbError (rows left empty).
+    // Runs the statement of mode and filter on db: the first page and the count, in the order of the last
+    // header click. Throws DbError (rows left empty).
     void load(const QSqlDatabase &db, BillListMode mode, const BillFilter &filter);
     void clear();
     void setReturnCaptions(bool on);
@@ -90,11 +94,19 @@ public:
     int columnOf(const QString &field) const;
     QVariant value(int row, const QString &field) const;
     QString billId(int row) const;
+    // The row of a bill, reading the pages up to it; -1 when the list does not hold it.
+    int fetchBill(const QString &billId);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    KeysetPager::Term sortTerm(int column) const override;
+    QList<KeysetPager::Term> tieBreak() const override;
+    QList<KeysetPager::Term> defaultOrder() const override;
+    QString sumExpression(int column) const override;
+    QVariantList convertRow(const QVariantList &raw) const override;
 
 private:
     struct Col {
@@ -106,7 +118,7 @@ private:
     };
     BillListSpec m_spec;
     QList<Col> m_cols;
-    QList<QVariantList> m_rows;
+    QList<int> m_rawAt;   // position of each column in a page's raw rows
     bool m_returnCaptions = false;
 };
 

@@ -1,5 +1,6 @@
 #include "datagrid.h"
 #include "clock.h"
+#include "keysetpager.h"
 #include "prompter.h"
 #include "session.h"
 #include "utilty.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QPainter>
@@ -242,8 +244,33 @@ bool FooterModel::hasComputed() const
     return false;
 }
 
+namespace {
+// The paged model under the proxy, when the grid shows one.
+PagedTableModel *pagedSource(const QAbstractItemModel *rows)
+{
+    auto *proxy = qobject_cast<const QSortFilterProxyModel *>(rows);
+    return proxy ? qobject_cast<PagedTableModel *>(proxy->sourceModel()) : nullptr;
+}
+bool filtering(const QAbstractItemModel *rows)
+{
+    auto *proxy = qobject_cast<const ProxyModel *>(rows);
+    return proxy && proxy->isFiltering();
+}
+} // namespace
+
+std::optional<Money> FooterModel::wholeListFigure(int column, Kind kind) const
+{
+    // A filter in the grid narrows the fetched rows only: then the rows themselves are counted.
+    PagedTableModel *paged = pagedSource(m_rows);
+    if (!paged || filtering(m_rows)) return std::nullopt;
+    if (kind == Kind::Count) return Money::fromVariant(QString::number(paged->totalRows()));
+    if (kind == Kind::Sum) return paged->columnTotal(column);
+    return std::nullopt;
+}
+
 Money FooterModel::sum(int column) const
 {
+    if (const auto whole = wholeListFigure(column, Kind::Sum)) return *whole;
     Money total;
     const int rows = m_rows->rowCount();
     if (column < 0 || column >= m_rows->columnCount()) return total;
@@ -291,7 +318,10 @@ void FooterModel::recompute()
             texts[col] = c.text;
             break;
         case Kind::Count:
-            texts[col] = c.text + QString::number(m_rows->rowCount());
+            if (const auto whole = wholeListFigure(col, Kind::Count))
+                texts[col] = c.text + whole->format(0);
+            else
+                texts[col] = c.text + QString::number(m_rows->rowCount());
             break;
         case Kind::Sum:
             try {
@@ -309,8 +339,12 @@ void FooterModel::recompute()
     m_computing = false;
     if (changed && m_columnCount > 0)
         emit dataChanged(index(0, 0), index(0, m_columnCount - 1), {Qt::DisplayRole});
-    // Totals count every row: rows a lazy model holds back are loaded once control returns.
-    if (hasComputed() && m_rows->canFetchMore(QModelIndex())) {
+    // Totals count every row: rows a lazy model holds back are loaded once control returns, unless the
+    // model's own aggregate gives every figure shown.
+    bool needsRows = false;
+    for (auto it = m_columns.constBegin(); it != m_columns.constEnd(); ++it)
+        if ((it->kind == Kind::Sum || it->kind == Kind::Count) && !wholeListFigure(it.key(), it->kind)) needsRows = true;
+    if (needsRows && m_rows->canFetchMore(QModelIndex())) {
         QMetaObject::invokeMethod(this, [this] {
             while (m_rows->canFetchMore(QModelIndex())) m_rows->fetchMore(QModelIndex());
         }, Qt::QueuedConnection);
@@ -594,6 +628,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->verticalHeader()->hide();
     m_view->setWordWrap(false);
+    m_view->installEventFilter(this);
     m_header->setSectionsMovable(false);
     m_header->setSortIndicatorShown(true);
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
@@ -637,6 +672,16 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 }
 
 DataGrid::~DataGrid() = default;
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+End goes to the last row of the whole list, not of the rows fetched so far.
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) fetchAll();
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void DataGrid::fitFooterColumns()
 {
@@ -700,7 +745,17 @@ void DataGrid::updateScrollBar()
 
 void DataGrid::setModel(QAbstractItemModel *model)
 {
+    if (PagedTableModel *old = qobject_cast<PagedTableModel *>(m_proxy->sourceModel()))
+        disconnect(m_header, &QHeaderView::sortIndicatorChanged, old, nullptr);
     m_proxy->setSourceModel(model);
+    if (auto *paged = qobject_cast<PagedTableModel *>(model)) {
+        // A header click reads the rows again in the database's order; the proxy keeps that order.
+        m_view->setSortingEnabled(false);
+        m_header->setSectionsClickable(true);
+        m_header->setSortIndicatorShown(true);
+        connect(m_header, &QHeaderView::sortIndicatorChanged, paged,
+                [paged](int column, Qt::SortOrder order) { paged->sort(column, order); });
+    }
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_header->updateGeometry();
     m_footerBar->update();
@@ -809,6 +864,10 @@ void DataGrid::setMultiSelection(bool multi)
 
 void DataGrid::setSortingEnabled(bool enabled)
 {
+    if (qobject_cast<PagedTableModel *>(m_proxy->sourceModel())) {
+        m_header->setSectionsClickable(enabled);
+        return;
+    }
     m_view->setSortingEnabled(enabled);
 }
 
@@ -829,6 +888,8 @@ void DataGrid::clearFilter()
 
 void DataGrid::fetchAll()
 {
+    // A paged model reads the rest in one statement.
+    if (auto *paged = qobject_cast<PagedTableModel *>(m_proxy->sourceModel())) paged->fetchAll();
     while (m_proxy->canFetchMore(QModelIndex())) m_proxy->fetchMore(QModelIndex());
 }
 

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QScrollBar;
@@ -39,6 +40,8 @@ public:
     void clearFilters();
     void setColumnFormat(int column, const QString &format);
     QString columnFormat(int column) const { return m_formats.value(column); }
+    // True when a column filter or a row filter narrows the rows.
+    bool isFiltering() const { return !m_filters.isEmpty() || bool(m_rowFilter); }
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -79,6 +82,8 @@ public:
 
 private:
     void columnsChanged();
+    // The figure of a computed column over the whole list from a paged model's aggregate (nullopt: count the rows).
+    std::optional<Money> wholeListFigure(int column, Kind kind) const;
     QAbstractItemModel *m_rows;
     QHash<int, Column> m_columns;
     QStringList m_texts;
@@ -141,7 +146,8 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
     ~DataGrid() override;
 
-    // The caller's model (not owned). Sorting and filtering happen in the proxy above it.
+    // The caller's model (not owned). Sorting and filtering happen in the proxy above it; a paged model
+    // (PagedTableModel) sorts itself in the database and gives its footer figures from its aggregate.
     void setModel(QAbstractItemModel *model);
     QAbstractItemModel *model() const;
     datagrid::ProxyModel *proxy() const { return m_proxy; }
@@ -220,6 +226,9 @@ public:
 signals:
     void currentRowChanged(int sourceRow);
     void rowDoubleClicked(int sourceRow);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateScrollBar();

@@ -38,6 +38,8 @@ struct Args {
     bool sqlite = true;
     bool postgres = true;
     QString dir;
+    QStringList only;   // sections to measure ("" = all): stock, check, sale, list, reports, monthend
+    bool wants(const char *section) const { return only.isEmpty() || only.contains(QLatin1String(section)); }
 };
 
 struct Row {
@@ -189,26 +191,28 @@ void measureBooks(const Args &a, QList<Row> *rows)
     const QDate last = dateTimeOf(scalarSql(cnn(), QStringLiteral("SELECT MAX(MakeDate) FROM SaleMaster"))).date();
 
     // Stock on hand.
-    const double allScan = medianMs(runs, [] { scan(stockScanSql(false)); });
-    rows->append(ratioRow(QStringLiteral("GetStorQty A *ALL/*ALL"),
-                          medianMs(runs, [] { storQty(QStringLiteral("*ALL"), QStringLiteral("*ALL")); }), allScan, 1.3));
-    for (const QString &w : wares) {
-        const double s = medianMs(runs, [&] { scan(stockScanSql(true), {w}); });
-        rows->append(ratioRow(QStringLiteral("GetStorQty A *ALL/") + w,
-                              medianMs(runs, [&] { storQty(QStringLiteral("*ALL"), w); }), s, 1.3));
+    if (a.wants("stock")) {
+        const double allScan = medianMs(runs, [] { scan(stockScanSql(false)); });
+        rows->append(ratioRow(QStringLiteral("GetStorQty A *ALL/*ALL"),
+                              medianMs(runs, [] { storQty(QStringLiteral("*ALL"), QStringLiteral("*ALL")); }), allScan, 1.3));
+        for (const QString &w : wares) {
+            const double s = medianMs(runs, [&] { scan(stockScanSql(true), {w}); });
+            rows->append(ratioRow(QStringLiteral("GetStorQty A *ALL/") + w,
+                                  medianMs(runs, [&] { storQty(QStringLiteral("*ALL"), w); }), s, 1.3));
+        }
+        const QString one = prods.ids.value(prods.ids.size() / 2);
+        rows->append(ratioRow(
+            QStringLiteral("StockOnHand one product"), medianMs(runs, [&] { StockOnHand(cnn(), one, QStringLiteral("*ALL")); }),
+            medianMs(runs, [&] {
+                scan(QStringLiteral("SELECT %1 FROM (%2) x").arg(Dialect::sum(cnn(), QStringLiteral("Quantity")),
+                                                                 plainLines(QStringLiteral("WHERE d.ProdId = ?"))),
+                     QVariantList(11, one));
+            }),
+            1.3));
     }
-    const QString one = prods.ids.value(prods.ids.size() / 2);
-    rows->append(ratioRow(
-        QStringLiteral("StockOnHand one product"), medianMs(runs, [&] { StockOnHand(cnn(), one, QStringLiteral("*ALL")); }),
-        medianMs(runs, [&] {
-            scan(QStringLiteral("SELECT %1 FROM (%2) x").arg(Dialect::sum(cnn(), QStringLiteral("Quantity")),
-                                                             plainLines(QStringLiteral("WHERE d.ProdId = ?"))),
-                 QVariantList(11, one));
-        }),
-        1.3));
 
     // A 5,000-line stock check, saved and posted.
-    {
+    if (a.wants("check")) {
         const BillDescriptor d = WarehouseBills::descriptor(WarehouseBills::Kind::StockCheck);
         QList<QVariantMap> plain;
         QString savedId;
@@ -241,7 +245,7 @@ void measureBooks(const Args &a, QList<Row> *rows)
     }
 
     // A 200-line sales bill, saved and posted.
-    {
+    if (a.wants("sale")) {
         const BillDescriptor d = SaleBill::descriptor();
         const QString cust = scalarSql(cnn(), QStringLiteral("SELECT MIN(CustId) FROM Customers")).toString();
         QList<QVariantMap> plain;
@@ -273,8 +277,8 @@ void measureBooks(const Args &a, QList<Row> *rows)
                                  plainInsertMs(runs, d.detailTable, plain), 50));
     }
 
-    // Opening the sales list: the list statement, as the list window runs it.
-    {
+    // Opening the sales list as the list window does: its first page and the count of the whole list.
+    if (a.wants("list")) {
         const qint64 bills = scalarSql(cnn(), QStringLiteral("SELECT COUNT(*) FROM SaleMaster")).toLongLong();
         BillListModel model(SaleLists::listDef());
         const double ms = medianMs(runs, [&] { model.load(cnn(), {}, {}); });
@@ -284,10 +288,18 @@ void measureBooks(const Args &a, QList<Row> *rows)
         Row r = absoluteRow(QStringLiteral("sales list open (%1 bills)").arg(bills), ms, s, 300);
         if (bills < 100000) r.note = QStringLiteral("fewer than 100,000 bills");
         rows->append(r);
+        // A header click: the first page in another order, sorted by the database.
+        const int man = model.columnOf(QStringLiteral("SaleMan"));
+        Row sorted = absoluteRow(QStringLiteral("sales list sorted by 业务员"),
+                                 medianMs(runs, [&] { model.sort(man, Qt::AscendingOrder); },
+                                          [&] { model.sort(-1, Qt::AscendingOrder); }),
+                                 s, 300);
+        sorted.note = r.note;
+        rows->append(sorted);
     }
 
     // Each report procedure over the whole period.
-    {
+    if (a.wants("reports")) {
         const Procedures::Params params{{QStringLiteral("@bDate"), first.toString(Qt::ISODate)},
                                         {QStringLiteral("@eDate"), last.toString(Qt::ISODate)},
                                         {QStringLiteral("@Tag"), QStringLiteral("1")},
@@ -336,7 +348,7 @@ void measureBooks(const Args &a, QList<Row> *rows)
     }
 
     // Month-end of the last month (the demo leaves it open), then reopened for the next run.
-    {
+    if (a.wants("monthend")) {
         const MonthEnd::Books books = MonthEnd::readBooks(cnn());
         const QDate month = books.nextMonth();
         if (month.isValid()) {
@@ -487,6 +499,9 @@ std::optional<Args> parse(const QStringList &list)
         } else if (o == u"--dir") {
             a.dir = v;
             ++i;
+        } else if (o == u"--only") {
+            a.only = v.split(u',', Qt::SkipEmptyParts);
+            ++i;
         } else if (o == u"--sqlite-only") {
             a.postgres = false;
         } else if (o == u"--postgres-only") {
@@ -505,6 +520,7 @@ int measureMain(const QStringList &args)
     const std::optional<Args> a = parse(args);
     if (!a) {
         std::fputs("usage: stockdesk-bench [--lines N[,N...]] [--runs R>=3] [--dir FOLDER] [--sqlite-only | --postgres-only]\n"
+                   "                       [--only stock,check,sale,list,reports,monthend]\n"
                    "  demo books are made once per size in FOLDER (SQLite) or as sdbench_* databases (PostgreSQL,\n"
                    "  STOCKDESK_TEST_PG=host:port:user) and reused by later runs\n",
                    stderr);

@@ -420,17 +420,23 @@ void TestBillEditor::bigBillSavesInOneGo()
     const QString id = e->document().billId();
     chooseCustomer(e.w.get(), QStringLiteral("C001"));
     const QStringList codes = {QStringLiteral("P001"), QStringLiteral("P002"), QStringLiteral("P003")};
-    for (int i = 0; i < 200; ++i) {
+    // A server gets the lines in one statement: each keeps its own values.
+    const int lines = 200;
+    for (int i = 0; i < lines; ++i) {
         const int line = i == 0 ? 0 : e->addLine();
         typeLine(e.w.get(), line, codes[i % 3], QStringLiteral("1.5"));
     }
     m_prompter->answers.enqueue(Prompter::Yes);
-    QVERIFY(e->SaveBill());
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SaleDetail WHERE SaleId = ?"), {id}), 200);
+    QVERIFY2(e->SaveBill(), qPrintable(m_prompter->texts().join(u'|')));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SaleDetail WHERE SaleId = ?"), {id}), lines);
     // 67 × 10 + 67 × 5 + 66 × 2.5 = 1170 per piece, × 1.5 = 1755, at the customer's 95 %: 1667.25.
     QCOMPARE(moneyOf(scalarSql(cnn(), QStringLiteral("SELECT TotAmt FROM PayMentDetail WHERE BillId = ?"), {id})),
              Money::parse(QStringLiteral("1667.25")).value());
-    QCOMPARE(count(QStringLiteral("SELECT MAX(Cs) FROM SaleDetail WHERE SaleId = ?"), {id}), 200);
+    QCOMPARE(count(QStringLiteral("SELECT MAX(Cs) FROM SaleDetail WHERE SaleId = ?"), {id}), lines);
+    for (const int cs : {1, 2, 3, 101, lines})
+        QCOMPARE(scalarSql(cnn(), QStringLiteral("SELECT ProdId FROM SaleDetail WHERE SaleId = ? AND Cs = ?"), {id, cs})
+                     .toString().trimmed(),
+                 codes[(cs - 1) % 3]);
 }
 
 void TestBillEditor::openBillEditorKinds()

@@ -530,6 +530,25 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CX_Set")).toInt(), 1);
     }
 
+    // A book from before the list and look-up indexes gets them from the upgrade step.
+    void upgrade_addsListAndLookupIndexes()
+    {
+        makeAccountSet();
+        const QStringList names{QStringLiteral("ix_salemaster_makedate_editsaleid_saleid"),
+                                QStringLiteral("ixl_salemaster_editsaleid"), QStringLiteral("ixl_salemaster_saleid"),
+                                QStringLiteral("ixl_products_editprodid")};
+        const QString exists = backendOf(m_db) == Backend::SQLite
+            ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+            : QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?");
+        for (const QString &n : names) {
+            QCOMPARE(scalar(exists, {n}).toInt(), 1);
+            sql(m_db, QStringLiteral("DROP INDEX ") + n);
+        }
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
+        QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
+        for (const QString &n : names) QVERIFY2(scalar(exists, {n}).toInt() == 1, qPrintable(n));
+    }
+
     void upgrade_emptyDatabase()
     {
         QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
@@ -588,7 +607,8 @@ private slots:
                           "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ "
                           "SELECT CAST(CASE WHEN abs(p * 10000 - trunc(p * 10000)) = 0.5 AND mod(trunc(p * 10000), 2) = 0 "
                           "THEN trunc(p * 10000) / 10000 ELSE round(p, 4) END AS numeric(19,4)) FROM (SELECT a * b AS p) s $$"));
-        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
+        // Version 5: the last one with the product as a function.
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {5});
         QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
         QCOMPARE(Schema::storedVersion(m_db), Schema::currentVersion());
         for (auto [price, qty, product] : {std::tuple{"0.0003", "0.50", "0.0002"}, std::tuple{"0.0001", "0.50", "0.0000"},

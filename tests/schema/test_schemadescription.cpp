@@ -49,8 +49,8 @@ private slots:
                     cols.insert(c.name.toLower());
                     if (c.kind == Schema::Kind::Text) QVERIFY2(c.width > 0, qPrintable(c.name));
                 }
-                QList<QStringList> keyed = t.uniques + t.indexes;
-                keyed << t.primaryKey;
+                QList<QStringList> keyed = t.uniques + t.indexes + t.orderIndexes;
+                keyed << t.primaryKey << t.caselessIndexes;
                 for (const QStringList &k : keyed)
                     for (const QString &c : k) QVERIFY2(cols.contains(c.toLower()), qPrintable(t.name + u'.' + c));
                 const bool isMaster = cols.contains(QStringLiteral("makedate")) && cols.contains(QStringLiteral("conftag"));

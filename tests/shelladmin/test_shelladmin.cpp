@@ -907,6 +907,58 @@ private slots:
         QCOMPARE(w.grid()->rowCount(), 2);
         QVERIFY(p->messages.isEmpty());
     }
+
+    // A log longer than a page: pages give every row once, newest sign-in first and its newest operation
+    // first, sign-ins without operations included; export reaches the last page.
+    void operationLogPages()
+    {
+        const QSqlDatabase db = dm().CnnMdb();
+        QStringList expected;   // sign-in number and remark, in the order shown
+        {
+            Transaction tx(db);
+            for (int s = 1; s <= 260; ++s) {
+                runSql(db, QStringLiteral("INSERT INTO czrz_m (sj_xh, sj_user, ztmc, sj_time) VALUES (?, ?, ?, ?)"),
+                       {s, QStringLiteral("U%1").arg(s % 7), QStringLiteral("演示公司"), QStringLiteral("2024-03-01 08:00:00")});
+                // 0 to 2 operations, two of them at the same minute.
+                QStringList ops;
+                for (int k = 0; k < s % 3; ++k) {
+                    const QString remark = QStringLiteral("r%1-%2").arg(s).arg(k);
+                    runSql(db, QStringLiteral("INSERT INTO czrz_d (sj_xh, mk_mc, cz_mc, cz_time, cz_bz) VALUES (?, ?, ?, ?, ?)"),
+                           {s, QStringLiteral("模块"), QStringLiteral("操作"),
+                            QStringLiteral("2024-03-01 09:%1:00").arg(s % 5 == 0 ? 0 : k, 2, 10, QLatin1Char('0')), remark});
+                    ops << remark;
+                }
+                QStringList shown;
+                if (ops.isEmpty()) shown << QStringLiteral("%1|").arg(s);
+                // Newest first; equal times by the later row first.
+                for (auto it = ops.crbegin(); it != ops.crend(); ++it) shown << QStringLiteral("%1|%2").arg(s).arg(*it);
+                expected = shown + expected;
+            }
+            tx.commit();
+        }
+        TFrmOperLog w;
+        keep(w);
+        OperLogModel *m = w.logModel();
+        QCOMPARE(m->rowCount(), PagedTableModel::PageSize);
+        auto shownRows = [m] {
+            QStringList out;
+            for (int r = 0; r < m->rowCount(); ++r)
+                out << m->data(m->index(r, OperLogModel::SeqCol)).toString() + u'|'
+                           + m->data(m->index(r, OperLogModel::RemarkCol)).toString();
+            return out;
+        };
+        QCOMPARE(shownRows(), expected.mid(0, PagedTableModel::PageSize));
+        while (m->canFetchMore({})) m->fetchMore({});
+        QCOMPARE(shownRows(), expected);
+        w.refresh();
+        QCOMPARE(m->rowCount(), PagedTableModel::PageSize);
+        QCOMPARE(w.grid()->exportRows().size(), expected.size());
+        // The model tester fetches after every change; a refresh under it still gives each row once in order.
+        QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        w.refresh();
+        while (m->canFetchMore({})) m->fetchMore({});
+        QCOMPARE(shownRows(), expected);
+    }
 };
 
 QTEST_MAIN(TestShellAdmin)
