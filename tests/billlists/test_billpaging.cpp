@@ -239,8 +239,8 @@ private slots:
     // Footer sums are the database's sum over every row of the filter, exact to the last decimal.
     void sumsOfWholeList()
     {
-        BillListSpec spec = PayLists::listDef(true);
-        spec.sumFields = {QStringLiteral("Amount")};
+        BillListSpec def = PayLists::listDef(true);
+        def.sumFields = {QStringLiteral("Amount")};
         Money total;
         {
             Transaction tx(cnn());
@@ -254,7 +254,7 @@ private slots:
             }
             tx.commit();
         }
-        BillList list(spec, {});
+        BillList list(def, {});
         list.setAttribute(Qt::WA_DeleteOnClose, false);
         const int amount = list.model()->columnOf(QStringLiteral("Amount"));
         QCOMPARE(list.model()->rowCount(), PagedTableModel::PageSize);
