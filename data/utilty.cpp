@@ -1,4 +1,5 @@
 #include "utilty.h"
+#include "ownedbooks.h"
 #include "appsettings.h"
 #include "clock.h"
 #include "codecs/spreadsheet.h"
@@ -183,6 +184,8 @@ QString NewBillId(const QString &table, const QString &kind)
     QString head;
     if (kind != QLatin1String("NO"))
         head = billPrefix(name, kind) + Clock::today().toString(QStringLiteral("yyMMdd"));
+    if (OwnedBooks *owned = OwnedBooks::on(dm().Cnn()))
+        return head + owned->nextId(name, session().MachineNo.trimmed());
     const ProcResult r = Procedures::call(QStringLiteral("Sp_GetBillID"),
                                           {{QStringLiteral("@BillName"), name},
                                            {QStringLiteral("@WorkID"), session().MachineNo.trimmed()}});
@@ -194,6 +197,10 @@ void ConsumeBillId(const QString &table)
     const QSqlDatabase db = accountDb();
     const QString name = table.trimmed();
     const QString workId = session().MachineNo.trimmed();
+    if (OwnedBooks *owned = OwnedBooks::on(db)) {
+        owned->consume(name, workId);
+        return;
+    }
     QSqlQuery q = runSql(db,
                          QStringLiteral("UPDATE BillId SET iID = iID + 1 WHERE %1 AND %2")
                              .arg(Dialect::textEquals(QStringLiteral("BillName")),
@@ -207,8 +214,9 @@ void ConsumeBillId(const QString &table)
 void LockBillId(const QString &table)
 {
     // A row lock on PostgreSQL; the embedded store's write transaction already holds the whole file.
+    // Nor is there anyone to hold it from while the books are owned.
     const QSqlDatabase db = accountDb();
-    if (backendOf(db) != Backend::Postgres) return;
+    if (backendOf(db) != Backend::Postgres || OwnedBooks::on(db)) return;
     runSql(db,
            QStringLiteral("UPDATE BillId SET iID = iID WHERE %1 AND %2")
                .arg(Dialect::textEquals(QStringLiteral("BillName")), Dialect::textEquals(QStringLiteral("WorkID"))),
@@ -262,6 +270,8 @@ bool ValueExists(const QString &table, const QString &column, const QString &val
         qWarning("ValueExists: unknown table or column %s.%s", qPrintable(table), qPrintable(column));
         return false;
     }
+    if (const OwnedBooks *owned = OwnedBooks::on(dm().Cnn()))
+        if (const std::optional<bool> known = owned->exists(t, c->name, value)) return *known;
     const QString cond = c->kind == Schema::Kind::Text ? Dialect::textEquals(c->name)
                                                        : c->name + QStringLiteral(" = ?");
     auto q = OpenSql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(t, cond), {value});

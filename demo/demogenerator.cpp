@@ -6,9 +6,11 @@
 #include "db.h"
 #include "monthend.h"
 #include "orderbill.h"
+#include "ownedbooks.h"
 #include "paybill.h"
 #include "pinyin/pinyin.h"
 #include "procedures/stock.h"
+#include "productcatalogue.h"
 #include "qualchbill.h"
 #include "salebill.h"
 #include "schema.h"
@@ -153,6 +155,7 @@ public:
         openingStock();
         if (MonthEnd::openBooks(m_db, m_o.start) != MonthEnd::OpenResult::Opened)
             throw DbError(QStringLiteral("demo: the account set is not new (books already opened)"));
+        if (m_o.bulk) own();
         const qint64 perMonth = m_o.lines / m_o.months;
         for (int m = 0; m < m_o.months; ++m) {
             const QDate first = m_o.start.addMonths(m);
@@ -582,13 +585,11 @@ private:
             ConsumeBillId(f.table);
         }
         if (!side.deletes.isEmpty()) throw DbError(QStringLiteral("demo: a new bill removes rows"));
-        QVariantMap master = doc.master();
-        master.insert(d.numberColumn, doc.text(d.numberColumn).trimmed());
-        m_writer->add(d.masterTable, master);
         const Schema::Table *dt = Schema::findTable(d.detailTable);
         const Schema::Column *keyCol = dt ? dt->column(d.keyColumn) : nullptr;
         const QString detailKey = keyCol ? keyCol->name : d.keyColumn;
         QStringList keys;
+        // The lines before their master: the master's row then finds every line of its bill in place.
         for (int i = 0; i < doc.lineCount(); ++i) {
             QVariantMap values = doc.line(i).values;
             values.insert(detailKey, doc.billId());
@@ -597,6 +598,9 @@ private:
             else if (values.keys() != keys) throw DbError(QStringLiteral("demo: lines of %1 differ in columns").arg(doc.billId()));
             m_writer->add(d.detailTable, values);
         }
+        QVariantMap master = doc.master();
+        master.insert(d.numberColumn, doc.text(d.numberColumn).trimmed());
+        m_writer->add(d.masterTable, master);
         for (const SideRows::Insert &i : std::as_const(side.inserts)) m_writer->add(i.table, i.values);
         for (const QString &counter : std::as_const(side.counters)) ConsumeBillId(counter);
         ConsumeBillId(d.masterTable);
@@ -698,11 +702,29 @@ private:
         settle(first);
     }
 
+    // The account set is new and nobody else uses it: bill counters, bill numbers and products are kept in
+    // memory from here on, seeded once from the database, rather than asked of it for every bill.
+    void own()
+    {
+        QList<std::pair<QString, QString>> numbers;
+        auto keep = [&](const BillDescriptor &d) {
+            for (const QString &column : {d.keyColumn, d.numberColumn}) {
+                const std::pair<QString, QString> p{d.masterTable, column};
+                if (!numbers.contains(p)) numbers << p;
+            }
+        };
+        for (const Mix &m : kMix) keep(document(m.kind)->descriptor());
+        for (bool receipt : {true, false}) keep(PayBill::descriptor(receipt));
+        m_owned = std::make_unique<OwnedBooks>(m_db, numbers);
+        m_catalogue = std::make_unique<BillLines::ProductCatalogue>(m_db);
+    }
+
     void finishBatch(std::unique_ptr<Transaction> tx)
     {
         if (!m_o.bulk) return;
         m_writer->flush();
         m_writer.reset();
+        m_owned->writeCounters();
         tx->commit();
     }
 
@@ -822,6 +844,8 @@ private:
     QStringList m_suppliers;
     std::vector<qint64> m_stock;
     std::unique_ptr<BulkWriter> m_writer;
+    std::unique_ptr<OwnedBooks> m_owned;
+    std::unique_ptr<BillLines::ProductCatalogue> m_catalogue;
     struct OpenBill {
         QString billId;
         QVariant payDate;

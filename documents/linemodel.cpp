@@ -1,4 +1,5 @@
 #include "linemodel.h"
+#include "productcatalogue.h"
 #include "datagrid.h"
 #include "db.h"
 #include "schema.h"
@@ -45,6 +46,8 @@ std::optional<ProductInfo> findBy(const QSqlDatabase &db, const QString &column,
 {
     const QString v = value.trimmed();
     if (v.isEmpty() || !db.isOpen()) return std::nullopt;
+    if (column == QLatin1String("EditProdId"))
+        if (const ProductCatalogue *catalogue = ProductCatalogue::on(db)) return catalogue->byCode(v);
     try {
         QSqlQuery q = runSql(db, ProductSelect + Dialect::textEquals(column) + QStringLiteral(" ORDER BY EditProdId"),
                              {v});

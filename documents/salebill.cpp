@@ -1,4 +1,5 @@
 #include "salebill.h"
+#include "productcatalogue.h"
 #include "billledger.h"
 #include "clock.h"
 #include "db.h"
@@ -70,28 +71,7 @@ QString normalisedCode(const QString &code) { return code.trimmed().toLower(); }
 
 QHash<QString, ProductInfo> lookupProducts(const QStringList &codes)
 {
-    QHash<QString, ProductInfo> found;
-    QStringList keys;
-    for (const QString &c : codes) {
-        const QString k = normalisedCode(c);
-        if (!k.isEmpty() && !keys.contains(k)) keys << k;
-    }
-    if (keys.isEmpty()) return found;
-    QStringList marks;
-    QVariantList params;
-    for (const QString &k : keys) {
-        marks << QStringLiteral("?");
-        params << k;
-    }
-    QSqlQuery q = runSql(dm().Cnn(),
-                         BillLines::productSelect() +
-                             QStringLiteral("LOWER(RTRIM(EditProdId)) IN (%1)").arg(marks.join(u',')),
-                         params);
-    while (q.next()) {
-        const ProductInfo p = BillLines::productFromQuery(q);
-        found.insert(normalisedCode(p.editProdId), p);
-    }
-    return found;
+    return BillLines::productsByCodes(dm().Cnn(), codes);
 }
 
 std::optional<ProductInfo> lookupProduct(const QString &code)

@@ -1,6 +1,11 @@
 #include "dataprocedures.h"
 #include "db.h"
 
+QString billCounterText(const QString &workId, qlonglong next)
+{
+    return workId + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
+}
+
 // Next number of a bill counter (BillName, WorkID), without consuming it. A missing counter row is
 // seeded with iID = 0. Output "@@sID" = WorkID followed by iID + 1, at least four digits, so that
 // machines with different numbers never hand out the same number.
@@ -22,7 +27,7 @@ ProcResult Sp_GetBillID(const QSqlDatabase &db, const Procedures::Params &params
     const qlonglong next = last.toLongLong() + 1;
 
     ProcResult r;
-    const QString sId = workId + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
+    const QString sId = billCounterText(workId, next);
     r.columns = {QStringLiteral("sID")};
     r.rows = {{sId}};
     r.outputs.insert(QStringLiteral("@@sID"), sId);

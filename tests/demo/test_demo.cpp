@@ -1,13 +1,17 @@
 // Demo books: the same seed makes the same books, the batched writes store what a bill save stores,
 // and the books hold together (every kind, stock, ledgers, numbers).
 #include "accountsets.h"
+#include "bulkwriter.h"
 #include "db.h"
 #include "demogenerator.h"
+#include "ownedbooks.h"
+#include "productcatalogue.h"
 #include "procedures.h"
 #include "schema.h"
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "utilty.h"
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlRecord>
@@ -82,6 +86,79 @@ void makeAccountSet(const QString &code)
 qlonglong count(const QString &sql, const QVariantList &params = {})
 {
     return scalarSql(cnn(), sql, params).toLongLong();
+}
+
+// The numbering and product questions a bill's rules ask, and what asking does to the counters, answered
+// inside a transaction that is rolled back; `owned`: with the books and the products held in memory.
+QStringList askBooks(bool owned)
+{
+    Transaction tx(cnn());
+    std::unique_ptr<OwnedBooks> books;
+    std::unique_ptr<BillLines::ProductCatalogue> catalogue;
+    if (owned) {
+        books = std::make_unique<OwnedBooks>(cnn(), QList<std::pair<QString, QString>>{
+                                                        {QStringLiteral("SaleMaster"), QStringLiteral("EditSaleId")},
+                                                        {QStringLiteral("salemaster"), QStringLiteral("saleid")},
+                                                        {QStringLiteral("PayMent"), QStringLiteral("EditPayId")}});
+        catalogue = std::make_unique<BillLines::ProductCatalogue>(cnn());
+    }
+    QStringList out;
+    auto yes = [](bool b) { return b ? QStringLiteral("yes") : QStringLiteral("no"); };
+    // Counters: existing ones, one spelt otherwise, a new one, and a new one on another workstation.
+    for (const QString &table : {QStringLiteral("SaleMaster"), QStringLiteral("Payment "), QStringLiteral("StockMaster"),
+                                 QStringLiteral("QualCh_M"), QStringLiteral("SaleMaster")}) {
+        out << NewBillId(table, QStringLiteral("1"));
+        ConsumeBillId(table);
+        ConsumeBillId(table);
+        out << NewBillId(table, QStringLiteral("NO"));
+    }
+    const QString machine = session().MachineNo;
+    session().MachineNo = QStringLiteral("07");
+    out << NewBillId(QStringLiteral("TakeOutMaster"), QStringLiteral("0"));
+    out << NewBillId(QStringLiteral("StoreCheckMaster"), QStringLiteral("0"));
+    ConsumeBillId(QStringLiteral("StoreCheckMaster"));
+    session().MachineNo = machine;
+
+    // Numbers: stored ones as typed (case, trailing blanks), absent ones, and a column not kept in memory.
+    const QString number = scalarSql(cnn(), QStringLiteral("SELECT MIN(EditSaleId) FROM SaleMaster")).toString().trimmed();
+    const QString key = scalarSql(cnn(), QStringLiteral("SELECT MAX(SaleId) FROM SaleMaster")).toString().trimmed();
+    const QString pay = scalarSql(cnn(), QStringLiteral("SELECT MAX(EditPayId) FROM PayMent")).toString().trimmed();
+    for (const auto &[table, column, value] : QList<std::tuple<QString, QString, QString>>{
+             {"SaleMaster", "EditSaleId", number}, {"SaleMaster", "EditSaleId", number.toLower() + "  "},
+             {"SaleMaster", "EditSaleId", number + "X"}, {"SaleMaster", "EditSaleId", key},
+             {"SaleMaster", "SaleId", key}, {"SALEMASTER", "SALEID", key}, {"PayMent", "EditPayId", pay},
+             {"PayMent", "EditPayId", number}, {"Products", "ProdName", "no such name"}})
+        out << yes(ValueExists(table, column, value));
+    // A row the writer has queued and not yet sent is taken once sent; held in memory, at once.
+    BulkWriter w(cnn());
+    w.add(QStringLiteral("SaleMaster"), {{QStringLiteral("SaleId"), QStringLiteral("TSALE1")},
+                                         {QStringLiteral("EditSaleId"), QStringLiteral("T-NEW-1")},
+                                         {QStringLiteral("MakeDate"), QDateTime(QDate(2025, 3, 4), QTime(9, 0))}});
+    if (!owned) w.flush();
+    out << yes(ValueExists(QStringLiteral("SaleMaster"), QStringLiteral("EditSaleId"), QStringLiteral("t-new-1")));
+    w.flush();
+
+    // Products by code, one at a time and a bill's worth at once.
+    QSqlQuery p = runSql(cnn(), QStringLiteral("SELECT EditProdId FROM Products ORDER BY EditProdId"));
+    QStringList codes;
+    while (p.next()) codes << p.value(0).toString().trimmed();
+    const QStringList asked{codes.first(), codes.last().toLower() + "  ", " " + codes.at(3), "P99999", "", codes.at(5)};
+    for (const QString &c : asked) {
+        const auto found = BillLines::productByCode(cnn(), c);
+        out << (found ? found->prodId + u'|' + found->name + u'|' + found->pricSale.toString() + u'|'
+                            + found->pricStoc.toString() + u'|' + found->barcode
+                      : QStringLiteral("none"));
+    }
+    const QHash<QString, ProductInfo> some = BillLines::productsByCodes(cnn(), asked);
+    QStringList keys = some.keys();
+    keys.sort();
+    for (const QString &k : std::as_const(keys)) out << k + u'=' + some.value(k).prodId + u'|' + some.value(k).unit;
+
+    // What the counters hold afterwards.
+    if (books) books->writeCounters();
+    QSqlQuery c = runSql(cnn(), QStringLiteral("SELECT BillName, WorkID, iID FROM BillId ORDER BY BillName, WorkID"));
+    while (c.next()) out << c.value(0).toString().trimmed() + u'/' + c.value(1).toString().trimmed() + u'=' + c.value(2).toString();
+    return out;
 }
 
 } // namespace
@@ -177,6 +254,19 @@ private Q_SLOTS:
         while (n.next())
             QVERIFY2(n.value(0).toString().contains(dateTimeOf(n.value(1)).toString(QStringLiteral("yyMMdd"))),
                      qPrintable(n.value(0).toString()));
+    }
+
+    // With the books owned, counters, number checks and product look-ups answer from memory exactly as the
+    // database answers them, and the counters end where the database's would.
+    void ownedBooksAnswerAsTheDatabase()
+    {
+        Demo::generate(smallBooks());
+        const QStringList fromDatabase = askBooks(false);
+        QCOMPARE(askBooks(true), fromDatabase);
+        // The questions are not all answered alike.
+        QVERIFY(fromDatabase.contains(QStringLiteral("yes")) && fromDatabase.contains(QStringLiteral("no")));
+        QVERIFY(fromDatabase.contains(QStringLiteral("none")));
+        QVERIFY(fromDatabase.contains(QStringLiteral("TakeOutMaster/07=0")));
     }
 
 #ifdef STOCKDESK_CLI
