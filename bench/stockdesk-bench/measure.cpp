@@ -304,6 +304,7 @@ void measureBooks(const Args &a, QList<Row> *rows)
                                         {QStringLiteral("@eDate"), last.toString(Qt::ISODate)},
                                         {QStringLiteral("@Tag"), QStringLiteral("1")},
                                         {QStringLiteral("@OutType"), QStringLiteral("1")},
+                                        {QStringLiteral("@StocType"), QStringLiteral("1")},
                                         {QStringLiteral("@RelaId"), QStringLiteral("*ALL")},
                                         {QStringLiteral("@CustName"), QStringLiteral("*ALL")},
                                         {QStringLiteral("@WareName"), QStringLiteral("*ALL")},
