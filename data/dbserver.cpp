@@ -2,8 +2,13 @@
 #include "appsettings.h"
 #include "embeddedserver.h"
 #include "postgresserver.h"
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 bool validPrefix(const QString &prefix)
@@ -58,6 +63,13 @@ void DbServer::removeConnection(const QString &connectionName)
 bool DbServer::fail(QString *error, const QString &message)
 {
     if (error) *error = message;
+    return false;
+}
+
+bool DbServer::replaceFile(const QString &source, const QString &target, QString *why)
+{
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) return true;
+    if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
     return false;
 }
 

@@ -62,5 +62,7 @@ protected:
     static bool fail(QString *error, const QString &message);
     // Refuses an invalid code with the reason.
     static bool checkCode(const QString &code, QString *error);
+    // Replaces target by source in one step (rename over an existing file); *why gets the system's reason.
+    static bool replaceFile(const QString &source, const QString &target, QString *why);
     ServerConfig m_config;
 };

@@ -21,14 +21,6 @@ QString siblingTemp(const QString &target)
     return target + QStringLiteral(".tmp-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// Replaces target by source in one step (rename over an existing file).
-bool replaceFile(const QString &source, const QString &target, QString *why)
-{
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) return true;
-    if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
-
 quint32 bigEndian(const QByteArray &b, int at, int bytes)
 {
     quint32 v = 0;

@@ -32,13 +32,6 @@ QString toolPath(const QString &tool)
     }
     return QStandardPaths::findExecutable(tool);
 }
-
-bool replaceFile(const QString &source, const QString &target, QString *why)
-{
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) return true;
-    if (why) *why = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
 }
 
 PostgresServer::PostgresServer(ServerConfig config) : DbServer(std::move(config))

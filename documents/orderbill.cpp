@@ -1,4 +1,5 @@
 #include "orderbill.h"
+#include "billfields.h"
 #include "clock.h"
 #include "db.h"
 #include "salebill.h"
@@ -6,9 +7,10 @@
 
 namespace OrderBill {
 
+using billfields::kInvoType;
+using billfields::kTax;
+
 namespace {
-const QString kTax = QStringLiteral("Tax");
-const QString kInvoType = QStringLiteral("InvoType");
 
 } // namespace
 

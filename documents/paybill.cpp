@@ -1,4 +1,5 @@
 #include "paybill.h"
+#include "billfields.h"
 #include "db.h"
 #include "procedures/ledger.h"
 #include "tdm.h"
@@ -6,8 +7,9 @@
 
 namespace PayBill {
 
+using billfields::kPayBalance;
+
 namespace {
-const QString kPayBalance = QStringLiteral("PayBalance");
 const QString kOwnBalance = QStringLiteral("RTRIM(PayId) = ?");
 
 Money lineMoney(const BillDocument &doc, int line, const QString &field)

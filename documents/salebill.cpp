@@ -1,4 +1,5 @@
 #include "salebill.h"
+#include "billfields.h"
 #include "productcatalogue.h"
 #include "billledger.h"
 #include "clock.h"
@@ -10,16 +11,17 @@
 
 namespace SaleBill {
 
+using billfields::kDisCount;
+using billfields::kEditProdId;
+using billfields::kPayBalance;
+using billfields::kProdId;
+using billfields::kQuantity;
+using billfields::kTax;
+using billfields::kUnitPric;
+
 namespace {
 const QString kPayMentDetail = QStringLiteral("PayMentDetail");
-const QString kPayBalance = QStringLiteral("PayBalance");
 const QString kPayMent = QStringLiteral("PayMent");
-const QString kDisCount = QStringLiteral("DisCount");
-const QString kQuantity = QStringLiteral("Quantity");
-const QString kUnitPric = QStringLiteral("UnitPric");
-const QString kTax = QStringLiteral("Tax");
-const QString kProdId = QStringLiteral("ProdId");
-const QString kEditProdId = QStringLiteral("EditProdId");
 const QString kCostPric = QStringLiteral("CostPric");
 
 int discountOf(const BillDocument &doc)

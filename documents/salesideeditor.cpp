@@ -1,4 +1,5 @@
 #include "salesideeditor.h"
+#include "billfields.h"
 #include "db.h"
 #include "prompter.h"
 #include "scannerpanel.h"
@@ -14,13 +15,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using billfields::kCustId;
+using billfields::kDisCount;
+using billfields::kInvoType;
+using billfields::kTax;
+using billfields::kWareName;
+
 namespace {
-const QString kCustId = QStringLiteral("CustId");
-const QString kDisCount = QStringLiteral("DisCount");
-const QString kInvoType = QStringLiteral("InvoType");
-const QString kWareName = QStringLiteral("WareName");
 const QString kRemark = QStringLiteral("Remark");
-const QString kTax = QStringLiteral("Tax");
 const QString kBadNumber = QStringLiteral("非法数值!!请重输!");
 
 void selectText(QComboBox *box, const QString &text)

@@ -1,4 +1,5 @@
 #include "stockbill.h"
+#include "billfields.h"
 #include "billledger.h"
 #include "db.h"
 #include "salebill.h"
@@ -7,13 +8,14 @@
 
 namespace StockBill {
 
+using billfields::kEditProdId;
+using billfields::kProdId;
+using billfields::kQuantity;
+using billfields::kSuppId;
+using billfields::kTax;
+using billfields::kUnitPric;
+
 namespace {
-const QString kQuantity = QStringLiteral("Quantity");
-const QString kUnitPric = QStringLiteral("UnitPric");
-const QString kTax = QStringLiteral("Tax");
-const QString kProdId = QStringLiteral("ProdId");
-const QString kEditProdId = QStringLiteral("EditProdId");
-const QString kSuppId = QStringLiteral("SuppId");
 } // namespace
 
 Amounts lineAmounts(Money unitPrice, Quantity quantity, Quantity tax, Money salePrice)

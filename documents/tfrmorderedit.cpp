@@ -1,4 +1,5 @@
 #include "tfrmorderedit.h"
+#include "billfields.h"
 #include "billprint.h"
 #include "billwindowparts.h"
 #include "commandtable.h"
@@ -16,9 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using billfields::kInvoType;
+using billfields::kTax;
+
 namespace {
-const QString kInvoType = QStringLiteral("InvoType");
-const QString kTax = QStringLiteral("Tax");
 } // namespace
 
 TFrmOrderEdit::TFrmOrderEdit(OrderBill::Side side, QWidget *parent)

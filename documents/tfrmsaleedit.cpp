@@ -1,4 +1,5 @@
 #include "tfrmsaleedit.h"
+#include "billfields.h"
 #include "billwindowparts.h"
 #include "billprint.h"
 #include "clock.h"
@@ -28,6 +29,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using billfields::kCustId;
+using billfields::kTax;
+using billfields::kWareName;
+
 namespace {
 TFrmSaleEdit::FileOpener &fileOpener()
 {
@@ -35,9 +40,6 @@ TFrmSaleEdit::FileOpener &fileOpener()
     return opener;
 }
 
-const QString kCustId = QStringLiteral("CustId");
-const QString kWareName = QStringLiteral("WareName");
-const QString kTax = QStringLiteral("Tax");
 } // namespace
 
 void TFrmSaleEdit::setFileOpener(FileOpener opener)

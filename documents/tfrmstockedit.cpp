@@ -1,4 +1,5 @@
 #include "tfrmstockedit.h"
+#include "billfields.h"
 #include "billwindowparts.h"
 #include "commandtable.h"
 #include "db.h"
@@ -21,11 +22,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using billfields::kInvoType;
+using billfields::kSuppId;
+using billfields::kTax;
+using billfields::kWareName;
+
 namespace {
-const QString kSuppId = QStringLiteral("SuppId");
-const QString kInvoType = QStringLiteral("InvoType");
-const QString kWareName = QStringLiteral("WareName");
-const QString kTax = QStringLiteral("Tax");
 } // namespace
 
 TFrmStockEdit::TFrmStockEdit(QWidget *parent) : TFrmStockEdit(std::make_shared<StockBill::Rules>(), parent) {}

@@ -28,12 +28,11 @@ namespace LedgerWindows {
 namespace {
 
 using Kind = ReportColumn::Kind;
-const QString kAll = QStringLiteral("*ALL");
 
 QString allIfEmpty(const QString &s)
 {
     const QString t = s.trimmed();
-    return t.isEmpty() ? kAll : t;
+    return t.isEmpty() ? ReportChoice::All : t;
 }
 
 ReportWindow *make(const QString &objectName, const QString &caption)
@@ -60,7 +59,7 @@ void addToPanel(ReportWindow *w, const QList<QWidget *> &widgets)
 QComboBox *addWareBox(ReportWindow *w, const QString &initial)
 {
     QComboBox *box = ReportQueryDialog::newWarehouseBox(nullptr);
-    box->setEditText(initial == kAll ? QString() : initial);
+    box->setEditText(initial == ReportChoice::All ? QString() : initial);
     addToPanel(w, {new QLabel(QStringLiteral("仓库")), box});
     return box;
 }
@@ -93,7 +92,7 @@ ReportWindow *wareStream()
                    {"Amt", "金额", Kind::Money},
                    {"WareName", "仓库"},
                    {"BillId", "", Kind::Text, false, true}});
-    QComboBox *box = addWareBox(w, kAll);
+    QComboBox *box = addWareBox(w, ReportChoice::All);
     w->setProcedure(QStringLiteral("WareStream"), [box](const ReportParams &p) {
         QVariantMap m = ReportBinding::period(p);
         m.insert(QStringLiteral("@WareName"), allIfEmpty(box->currentText()));
@@ -124,7 +123,7 @@ ReportWindow *inOutSummary()
                    {"eQty", "期末结存|数量", Kind::Qty, true},
                    {"eAmt", "期末结存|金额", Kind::Money, true},
                    {"ProdId", "", Kind::Text, false, true}});
-    QComboBox *box = addWareBox(w, kAll);
+    QComboBox *box = addWareBox(w, ReportChoice::All);
     w->setProcedure(QStringLiteral("CRAcc"), [box](const ReportParams &p) {
         QVariantMap m = ReportBinding::period(p);
         m.insert(QStringLiteral("@WareName"), allIfEmpty(box->currentText()));
@@ -222,7 +221,7 @@ void registerWindows()
     registerWindowFactory(WindowIds::StockMoveDetail, [](const WindowRequest &) -> QWidget * {
         ReportWindow *w = inOutDetail();
         // Opened by the summary's drill-down it runs at once.
-        if (w->handOver().itemKey != kAll) w->run();
+        if (w->handOver().itemKey != ReportChoice::All) w->run();
         return w;
     });
     registerWindowFactory(WindowIds::OpenPayments, [](const WindowRequest &) -> QWidget * { return new TFrmTotaPay; });

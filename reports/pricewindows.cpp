@@ -17,7 +17,6 @@
 namespace {
 
 using Kind = ReportColumn::Kind;
-const QString kAll = QStringLiteral("*ALL");
 
 QString plain(const QVariant &money)
 {
@@ -152,8 +151,8 @@ void TFrmFindCost::runQuery(const ReportQueryDialog &d)
     const ProcResult r = PriceLookups::purchaseCosts(db, {d.beginDate().startOfDay(), d.endDate().addDays(1).startOfDay()},
                                                      d.wareName(), d.productKey());
     m_model->setData(ReportData::fromProcedure(r));
-    const bool oneProduct = d.productKey() != kAll;
-    const bool oneWare = d.wareName() != kAll;
+    const bool oneProduct = d.productKey() != ReportChoice::All;
+    const bool oneWare = d.wareName() != ReportChoice::All;
     QString stock, pricStoc, pricSale, saleDate;
     if (oneProduct) {
         stock = datagrid::formatNumber(toMoney(StockOnHand(db, d.productKey(), oneWare ? d.wareName() : QString())),

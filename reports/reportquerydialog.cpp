@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kAll = QStringLiteral("*ALL");
 
 // Key of the record named name, "" when none.
 QString keyByName(const QString &table, const QString &keyColumn, const QString &nameColumn, const QString &name)
@@ -83,14 +82,14 @@ void ReportQueryDialog::addParty(TFrmFiltCust::Kind kind, const QString &label)
     m_party = addBox(label, QStringLiteral("PartyEdit"), &ReportQueryDialog::lookUpParty);
     m_party->setMaxLength(20);
     // A hand-made change forgets the looked-up key; an emptied box means every partner.
-    connect(m_party, &QLineEdit::textChanged, this, [this] { if (!m_filling) m_partyKey = kAll; });
+    connect(m_party, &QLineEdit::textChanged, this, [this] { if (!m_filling) m_partyKey = ReportChoice::All; });
 }
 
 void ReportQueryDialog::addProduct(const QString &label)
 {
     m_product = addBox(label, QStringLiteral("ProductEdit"), &ReportQueryDialog::lookUpProduct);
     m_product->setMaxLength(30);
-    connect(m_product, &QLineEdit::textChanged, this, [this] { if (!m_filling) m_productKey = kAll; });
+    connect(m_product, &QLineEdit::textChanged, this, [this] { if (!m_filling) m_productKey = ReportChoice::All; });
 }
 
 QComboBox *ReportQueryDialog::newWarehouseBox(QWidget *parent)
@@ -124,7 +123,7 @@ QString ReportQueryDialog::productName() const { return m_product ? m_product->t
 QString ReportQueryDialog::wareName() const
 {
     const QString w = m_ware ? m_ware->currentText().trimmed() : QString();
-    return w.isEmpty() ? kAll : w;
+    return w.isEmpty() ? ReportChoice::All : w;
 }
 
 namespace {
@@ -159,7 +158,7 @@ void ReportQueryDialog::lookUpProduct()
 void ReportQueryDialog::accept()
 {
     try {
-        if (m_party && !partyName().isEmpty() && m_partyKey == kAll) {
+        if (m_party && !partyName().isEmpty() && m_partyKey == ReportChoice::All) {
             const bool customers = m_partyKind == TFrmFiltCust::Kind::Customers;
             const QString key = keyByName(customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
                                           customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"),
@@ -171,7 +170,7 @@ void ReportQueryDialog::accept()
             }
             m_partyKey = key;
         }
-        if (m_product && !productName().isEmpty() && m_productKey == kAll) {
+        if (m_product && !productName().isEmpty() && m_productKey == ReportChoice::All) {
             const QString key = keyByName(QStringLiteral("Products"), QStringLiteral("ProdId"), QStringLiteral("ProdName"),
                                           productName());
             if (key.isEmpty()) {

@@ -7,6 +7,11 @@
 #include "tfrmfiltcust.h"
 #include <QDate>
 
+// The choice that stands for every customer, product, clerk or warehouse.
+namespace ReportChoice {
+inline const QString All = QStringLiteral("*ALL");
+}
+
 class QComboBox;
 class QDateEdit;
 class QLabel;

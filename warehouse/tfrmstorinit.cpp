@@ -1,4 +1,5 @@
 #include "tfrmstorinit.h"
+#include "billfields.h"
 #include "billlines.h"
 #include "commandtable.h"
 #include "db.h"
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kWareName = QStringLiteral("WareName");
+using billfields::kWareName;
 const QString kAmt = QStringLiteral("Amt");
 
 QList<BillLineColumn> columns()

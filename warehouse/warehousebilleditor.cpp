@@ -1,4 +1,5 @@
 #include "warehousebilleditor.h"
+#include "billfields.h"
 #include "commandtable.h"
 #include "datagrid.h"
 #include "db.h"
@@ -26,7 +27,7 @@ using WarehouseBills::Kind;
 
 namespace {
 
-const QString kWareName = QStringLiteral("WareName");
+using billfields::kWareName;
 const QString kRemark = QStringLiteral("Remark");
 
 QString windowName(Kind kind)

@@ -1,4 +1,5 @@
 #include "warehousebills.h"
+#include "billfields.h"
 #include "db.h"
 #include "linemodel.h"
 #include "procedures/stock.h"
@@ -12,7 +13,7 @@ const QString kEditProdId = QStringLiteral("EditProdId");
 const QString kProdId = QStringLiteral("ProdId");
 const QString kQuantity = QStringLiteral("Quantity");
 const QString kUnitPric = QStringLiteral("UnitPric");
-const QString kWareName = QStringLiteral("WareName");
+using billfields::kWareName;
 const QString kInWareName = QStringLiteral("InWareName");
 const QString kOutWareName = QStringLiteral("OutWareName");
 

@@ -1,3 +1,4 @@
+#include "failure.h"
 #include "spreadsheet.h"
 
 #include "xlshelper.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-bool fail(QString *error, const QString &text)
-{
-    if (error) *error = text;
-    return false;
-}
+using codecs::fail;
 
 constexpr qint64 kMaxFileSize = qint64(64) << 20;
 

@@ -1,3 +1,4 @@
+#include "failure.h"
 #include "xlshelper.h"
 
 #include "xlsframe.h"
@@ -17,12 +18,6 @@ namespace codecs {
 namespace {
 
 constexpr char kHelperName[] = "stockdesk-xlsread";
-
-bool fail(QString *error, const QString &text)
-{
-    if (error) *error = text;
-    return false;
-}
 
 quint32 u32(const char *p)
 {

@@ -1,3 +1,4 @@
+#include "failure.h"
 #include "xlsxreader.h"
 
 #include "zipreader.h"
@@ -19,12 +20,6 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxDepth = 64;            // office parts nest about ten deep
 constexpr double kMaxSerial = 2958466.0; // 10000-01-01 in the 1900 system
-
-bool fail(QString *error, const QString &text)
-{
-    if (error) *error = text;
-    return false;
-}
 
 QString damaged(const QString &part)
 {

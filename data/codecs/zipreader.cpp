@@ -1,18 +1,9 @@
+#include "failure.h"
 #include "zipreader.h"
 
 #include <zip.h>
 
 namespace codecs {
-
-namespace {
-
-bool fail(QString *error, const QString &text)
-{
-    if (error) *error = text;
-    return false;
-}
-
-} // namespace
 
 struct ZipReader::Archive {
     QByteArray data; // libzip reads it in place
