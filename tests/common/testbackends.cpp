@@ -108,9 +108,15 @@ bool copyPgDatabases(const QString &fromPrefix, const QString &toPrefix)
     const QStringList from = pgNames(fromPrefix);
     const QStringList to = pgNames(toPrefix);
     return withPgAdmin([&](QSqlDatabase &db) {
+        // From version 15 a copy goes through the write-ahead log unless told otherwise; copying the files
+        // is several times faster for databases this small.
+        QSqlQuery v(db);
+        const bool fileCopy = v.exec(QStringLiteral("SHOW server_version_num")) && v.next() && v.value(0).toInt() >= 150000;
         for (int i = 0; i < from.size(); ++i) {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(to[i], from[i]))) return false;
+            QString sql = QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(to[i], from[i]);
+            if (fileCopy) sql += QStringLiteral(" STRATEGY FILE_COPY");
+            if (!q.exec(sql)) return false;
         }
         return true;
     });
