@@ -385,8 +385,8 @@ void BillList::reload()
     } catch (const DbError &e) {
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
     }
-    // Every column as wide as its widest entry, so a whole bill number shows.
-    m_grid->view()->resizeColumnsToContents();
+    // Every column as wide as its widest entry and its footer, so a whole bill number and count show.
+    m_grid->resizeColumnsToContents();
     if (isVisible()) m_grid->widenWindowToColumns();
     if (!current.isEmpty() && selectBill(current)) return;
     if (m_grid->rowCount() > 0) {

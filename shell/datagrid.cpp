@@ -663,7 +663,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_header, &QHeaderView::sectionResized, m_footerBar, qOverload<>(&QWidget::update));
     connect(m_footer, &QAbstractItemModel::dataChanged, this, &DataGrid::fitFooterColumns);
     connect(m_footer, &QAbstractItemModel::modelReset, this, &DataGrid::fitFooterColumns);
-    const auto fitCells = [this] { fitColumnsToContents(m_view, m_header); };
+    // A reset model gives the header default widths again: the footer's figures are fitted once more too.
+    const auto fitCells = [this] {
+        fitColumnsToContents(m_view, m_header);
+        fitFooterColumns();
+    };
     connect(m_proxy, &QAbstractItemModel::modelReset, this, fitCells);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, fitCells);
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitCells);
@@ -681,6 +685,12 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) fetchAll();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::resizeColumnsToContents()
+{
+    m_view->resizeColumnsToContents();
+    fitFooterColumns();
 }
 
 void DataGrid::fitFooterColumns()

@@ -176,6 +176,8 @@ public:
     // Widens the window holding the grid (its MDI sub-window when it has one) so that every column shows,
     // within the room its area or screen gives.
     void widenWindowToColumns();
+    // Each column as wide as its loaded entries and its footer figure.
+    void resizeColumnsToContents();
 
     // Footer.
     void setFooterVisible(bool visible);

@@ -226,6 +226,15 @@ private slots:
         const int man = list->model()->columnOf(QStringLiteral("SaleMan"));
         QCOMPARE(list->model()->rowCount(), PagedTableModel::PageSize);
         QCOMPARE(list->grid()->footerText(man), QStringLiteral("记录数：%1").arg(expected.size()));
+        // The whole count shows, not its last digits behind "…", also once the window is on screen.
+        const auto countFits = [&] {
+            DataGrid *g = list->grid();
+            return g->header()->sectionSize(man) - 6 >= g->footerBar()->fontMetrics().horizontalAdvance(g->footerText(man));
+        };
+        QVERIFY(countFits());
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+        QVERIFY(countFits());
 
         int m2 = 0;
         for (const Bill &b : m_bills) m2 += !b.ret && b.man == QStringLiteral("M2");
