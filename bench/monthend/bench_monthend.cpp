@@ -249,7 +249,7 @@ int main(int argc, char **argv)
         Clock::setNow(QDateTime(QDate(2026, 4, 5), QTime(9, 0)));
         // Three rounds, each closing the month on a fresh copy of the books after one untimed pass of the scans,
         // so that the scans and the run find the same pages in memory.
-        QList<double> scans, scanCpus, runs, runCpus;
+        QList<double> scans, scanCpus, runs, runCpus, purchaseStockScans;
         bool closed = true;
         QString firstDigest;
         for (int round = 1; round <= 3; ++round) {
@@ -298,14 +298,16 @@ int main(int argc, char **argv)
             }
             closed = closed && r.status == MonthEnd::RunResult::Status::Closed;
             scans << scan;
+            purchaseStockScans << buyScan + stockScan;
             scanCpus << scanCpu;
             runs << run;
             runCpus << runCpu;
         }
         std::printf("medians: scans %.2f s (cpu %.2f s), closing run %.2f s (cpu %.2f s), %.2f× (cpu %.2f×); "
-                    "peak RSS %ld MB\n",
+                    "%.2f× the purchase and stock scans alone (%.2f s); peak RSS %ld MB\n",
                     median(scans), median(scanCpus), median(runs), median(runCpus), median(runs) / median(scans),
-                    median(runCpus) / median(scanCpus), peakKb() / 1024);
+                    median(runCpus) / median(scanCpus), median(runs) / median(purchaseStockScans),
+                    median(purchaseStockScans), peakKb() / 1024);
         if (postgres) {
             if (!server->dropDatabase(code, &error)) return failed();
             if (saved.isEmpty() && !server->dropDatabase(keptCode, &error)) return failed();
