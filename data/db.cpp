@@ -34,6 +34,10 @@ QString flagLiteral(const QSqlDatabase &db, bool b)
     if (backendOf(db) == Backend::SQLite) return b ? QStringLiteral("1") : QStringLiteral("0");
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
+QString distinctFrom(Backend backend)
+{
+    return backend == Backend::SQLite ? QStringLiteral("IS NOT") : QStringLiteral("IS DISTINCT FROM");
+}
 QString textEquals(const QString &column, const QString &placeholder)
 {
     return QStringLiteral("LOWER(RTRIM(%1))=LOWER(RTRIM(%2))").arg(column, placeholder);

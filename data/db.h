@@ -40,6 +40,8 @@ QVariant date(const QDate &d);
 QVariant flag(bool b);
 // SQL literal for a flag in a fixed statement ("1"/"0" on SQLite, "true"/"false" on PostgreSQL).
 QString flagLiteral(const QSqlDatabase &db, bool b);
+// The comparison that is true when two values differ, NULL counting as a value of its own.
+QString distinctFrom(Backend backend);
 // Case-insensitive, trailing-blank-insensitive text comparison expression.
 QString textEquals(const QString &column, const QString &placeholder = QStringLiteral("?"));
 // Identifier quoting (identifiers come only from fixed lists in code).

@@ -83,6 +83,18 @@ const char *const kUserFlags[] = {
     "FrmRepStocDeta", "FrmStocSumPrd", "FrmRepStocPrd", "FrmPrnBarCode", "FrmProdSxin", "FrmCGTotaDetail",
     "FrmXSTotaDetail", "FrmQualCh", "FrmAdjuEdit", "FrmSale_Total"};
 
+// Share of a sales lines' page that new lines fill on PostgreSQL: the rest keeps an updated version of them.
+constexpr int kSalesLineFillFactor = 50;
+
+// A one-column index that a longer index of the table starts with.
+bool prefixesCoveringIndex(const Table &t, const QStringList &cols)
+{
+    if (cols.size() != 1) return false;
+    for (const QStringList &other : t.indexes)
+        if (other.size() > 1 && other.first().compare(cols.first(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
 // Indexes the stock rule reads through: a line's product with its bill key and quantity, and a master's key
 // with the columns that decide whether and where it moves stock, so that both sides are read from indexes alone.
 void addStockIndexes(QList<Table> &all)
@@ -125,6 +137,16 @@ void addStockIndexes(QList<Table> &all)
     for (const auto &[table, cols] : extra)
         for (Table &t : all)
             if (t.name == table) t.indexes << cols;
+    // The month-end sets the cost of every sales line of the month. The lines' covering indexes serve their bill
+    // and product look-ups as well, so the single-column ones would only cost that update (and every other
+    // write) their entries. On PostgreSQL the pages keep room for a second version of each line, so that the
+    // new cost, in no index, is written beside the old one without new index entries.
+    for (Table &t : all) {
+        if (t.name != QLatin1String("SaleDetail")) continue;
+        const Table before = t;
+        t.indexes.removeIf([&](const QStringList &cols) { return prefixesCoveringIndex(before, cols); });
+        t.fillFactor = kSalesLineFillFactor;
+    }
 }
 
 QList<Table> buildAccountSet()
@@ -590,6 +612,17 @@ void stepInlinedProduct(const QSqlDatabase &db)
     if (backendOf(db) == Backend::Postgres) runScript(db, postgresFunctionScript());
 }
 
+// Step 8: the sales lines' single-column indexes go (their covering indexes serve the same look-ups), and on
+// PostgreSQL their pages keep room for updated lines: pages written from now on; those full already stay so.
+void stepSalesLineUpdates(const QSqlDatabase &db)
+{
+    for (const char *col : {"SaleId", "ProdId"})
+        runSql(db, QStringLiteral("DROP INDEX IF EXISTS %1")
+                       .arg(constraintName("ix", QStringLiteral("SaleDetail"), {QLatin1String(col)})));
+    if (backendOf(db) == Backend::Postgres)
+        runSql(db, QStringLiteral("ALTER TABLE SaleDetail SET (fillfactor = %1)").arg(kSalesLineFillFactor));
+}
+
 } // namespace
 
 const Column *Table::column(const QString &n) const
@@ -754,6 +787,8 @@ QStringList createStatements(Backend backend, const Table &t)
     }
     QStringList out;
     out << QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(t.name, parts.join(QStringLiteral(",\n  ")));
+    if (backend == Backend::Postgres && t.fillFactor > 0)
+        out.last() += QStringLiteral(" WITH (fillfactor = %1)").arg(t.fillFactor);
     for (const IndexStatement &i : indexStatements(backend, t)) out << i.sql;
     return out;
 }
@@ -814,7 +849,8 @@ void stepListAndLookupIndexes(const QSqlDatabase &db)
 const QList<Step> &steps()
 {
     static const QList<Step> list = {stepInitial,      stepStockIndexes, stepMonthOpenings,  stepStockIndexes,
-                                     stepStockBalance, stepInlinedProduct, stepListAndLookupIndexes};
+                                     stepStockBalance, stepInlinedProduct, stepListAndLookupIndexes,
+                                     stepSalesLineUpdates};
     return list;
 }
 

@@ -42,6 +42,8 @@ struct Table {
     QList<QStringList> orderIndexes = {};
     // Columns looked up ignoring case and trailing blanks: indexed as LOWER(RTRIM(column)).
     QStringList caselessIndexes = {};
+    // PostgreSQL: percentage of a page that inserts fill (0: the server's default).
+    int fillFactor = 0;
 
     const Column *column(const QString &name) const;   // case-insensitive
 };

@@ -173,6 +173,8 @@ void writeFigures(const QSqlDatabase &db, const QList<Figure> &figures, const Pr
         execSql(insert, params);
         if (progress && !progress(total, total, nullptr)) throw StopRequested();
     }
+    // The set statements join it: the planner sees its real size.
+    runSql(db, QStringLiteral("ANALYZE %1").arg(kFiguresTable));
 }
 
 // The set-based writes from the run's table, each followed by a chance to stop.
@@ -185,16 +187,21 @@ void writeBooks(const QSqlDatabase &db, const QDate &d1, const QDate &d2, const 
     // Closing figures: one row per product, replacing whatever the product had.
     runSql(db, QStringLiteral("DELETE FROM StockMonthPrice WHERE barcode IN (SELECT ProdId FROM Products)"));
     step(QStringLiteral("INSERT INTO StockMonthPrice (barcode, Qty, Price) SELECT ProdId, Qty, Price FROM %1"));
-    // The month's sales lines cost their product's average; a line whose product is gone keeps its cost. The
-    // lines are reached bill by bill, in key order, through the lines' bill index (lines of one bill lie
-    // together); a condition on the product as well would let the product index drive, at random pages.
-    step(QStringLiteral("UPDATE SaleDetail SET CostPric = COALESCE((SELECT f.Price FROM %1 f "
-                        "WHERE f.ProdId = SaleDetail.ProdId), CostPric) "
-                        "WHERE SaleId IN (SELECT SaleId FROM SaleMaster WHERE ConfDate >= ? AND ConfDate < ?)"),
+    // The month's sales lines cost their product's average; a line whose product is gone keeps its cost, and
+    // so does one that costs the average already (written again, each line would be a new row version on
+    // PostgreSQL). The lines are reached bill by bill, in key order, through the lines' bill index (lines of
+    // one bill lie together); a condition on the product as well would let the product index drive, at
+    // random pages.
+    step(QStringLiteral("UPDATE SaleDetail SET CostPric = f.Price FROM %1 f WHERE f.ProdId = SaleDetail.ProdId "
+                        "AND SaleDetail.CostPric ")
+             + Dialect::distinctFrom(backendOf(db))
+             + QStringLiteral(" f.Price AND SaleDetail.SaleId IN (SELECT SaleId FROM SaleMaster "
+                              "WHERE ConfDate >= ? AND ConfDate < ?)"),
          {Dialect::date(d1), Dialect::date(d2)});
-    // Purchase price to two decimals, where the month gave an average of its own.
-    step(QStringLiteral("UPDATE Products SET PricStoc = (SELECT f.PricStoc FROM %1 f WHERE f.ProdId = Products.ProdId) "
-                        "WHERE ProdId IN (SELECT ProdId FROM %1 WHERE PricStoc IS NOT NULL)"));
+    // Purchase price to two decimals, where the month gave an average of its own (and it differs).
+    step(QStringLiteral("UPDATE Products SET PricStoc = f.PricStoc FROM %1 f WHERE f.ProdId = Products.ProdId "
+                        "AND f.PricStoc IS NOT NULL AND Products.PricStoc ")
+         + Dialect::distinctFrom(backendOf(db)) + QStringLiteral(" f.PricStoc"));
     runSql(db, QStringLiteral("DROP TABLE %1").arg(kFiguresTable));
 }
 
@@ -321,6 +328,9 @@ RunResult closeMonth(const QSqlDatabase &db, const QDate &monthStart, const Prog
     const MappedReads mapped(db);
     Transaction tx(db);
     if (!claimRun(db)) return refused(RunResult::Status::Busy, Text::Busy);
+    // PostgreSQL would compile each of the run's few large statements to machine code first, which takes longer
+    // than it saves them.
+    if (backendOf(db) == Backend::Postgres) runSql(db, QStringLiteral("SET LOCAL jit = off"));
     const Books books = readBooks(db);
     if (!books.opened()) return refused(RunResult::Status::NotOpened, Text::NotOpened);
     const QDate next = books.nextMonth();

@@ -2,7 +2,8 @@
 // N products, M bill lines (half purchases, half sales, 80 % of them in
 // the month), compared with the plain aggregate scan of the month's lines plus the stock scan.
 // usage: bench_monthend [products=10000] [lines=1000000]
-// BENCH_BOOKS=FILE keeps the filled books in FILE (made on the first run) and starts later runs from a copy.
+// BENCH_BOOKS keeps the filled books (made on the first run) and starts later runs from a copy: a file on
+// SQLite, the name of a template database on PostgreSQL.
 #include "clock.h"
 #include "../benchstats.h"
 #include "db.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kLinesPerBill = 10;
@@ -106,7 +108,63 @@ void fill(const QSqlDatabase &db, int products, int lines)
     tx.commit();
     runSql(db, QStringLiteral("INSERT INTO StartDate (mDate) VALUES ('2026-02-01 00:00:00')"));
     runSql(db, QStringLiteral("INSERT INTO MonthTotal (mDate) VALUES ('2026-02-01 00:00:00')"));
-    runSql(db, QStringLiteral("ANALYZE"));
+    // PostgreSQL's autovacuum would have visited a table of that many new rows by the month's end.
+    runSql(db, backendOf(db) == Backend::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
+// Processor time of the PostgreSQL backend process pid, when it runs on this machine (0 otherwise): the
+// server does most of the work there, so the client's time alone says little.
+double serverCpuSeconds(qint64 pid)
+{
+    if (pid <= 0) return 0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th of the line.
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The plain aggregate scan of one kind's lines on bills dated in [d1, d2): quantity and amount per product.
+int aggregateMonthLines(const QSqlDatabase &db, bool purchase, const QDate &d1, const QDate &d2)
+{
+    QSqlQuery scan = runSql(db,
+                            QStringLiteral("SELECT d.ProdId, %1, %2 FROM %3 d JOIN %4 m ON m.%5 = d.%5 "
+                                           "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId")
+                                .arg(Dialect::sum(db, QStringLiteral("d.Quantity")),
+                                     Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, d.Quantity)")),
+                                     purchase ? QStringLiteral("StockDetail") : QStringLiteral("SaleDetail"),
+                                     purchase ? QStringLiteral("StockMaster") : QStringLiteral("SaleMaster"),
+                                     purchase ? QStringLiteral("StocId") : QStringLiteral("SaleId")),
+                            {Dialect::date(d1), Dialect::date(d2)});
+    int rows = 0;
+    while (scan.next()) ++rows;
+    return rows;
+}
+
+// What a closing run wrote, in a few sums, to compare runs and versions of the run.
+QString resultDigest(const QSqlDatabase &db, const QDate &d1, const QDate &d2)
+{
+    QSqlQuery q = runSql(db,
+                         QStringLiteral("SELECT (SELECT SUM(CostPric) FROM SaleDetail WHERE SaleId IN (SELECT SaleId "
+                                        "FROM SaleMaster WHERE ConfDate >= ? AND ConfDate < ?)), "
+                                        "(SELECT COUNT(*) FROM StockMonthPrice), (SELECT SUM(Qty) FROM StockMonthPrice), "
+                                        "(SELECT SUM(Price) FROM StockMonthPrice), (SELECT SUM(PricStoc) FROM Products)"),
+                         {Dialect::date(d1), Dialect::date(d2)});
+    q.next();
+    return QStringLiteral("sales cost %1, month figures %2 rows qty %3 price %4, purchase prices %5")
+        .arg(moneyOf(q.value(0)).toString(), q.value(1).toString(), qtyOf(q.value(2)).toString(),
+             moneyOf(q.value(3)).toString(), moneyOf(q.value(4)).toString());
+}
+
+// Letters and digits of text: a name that fits an account-set code.
+QString codeOf(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber() && c.unicode() < 128) out += c;
+    return out.left(16);
 }
 }
 
@@ -130,87 +188,130 @@ int main(int argc, char **argv)
         config.dbPrefix = QStringLiteral("sdmonthend_");
     }
     const std::unique_ptr<DbServer> server = DbServer::create(config);
+    const QString code = QStringLiteral("001");
+    const QString connection = QStringLiteral("bench");
+    const QString saved = qEnvironmentVariable("BENCH_BOOKS");
+    // The filled books are kept and every round starts from a copy: a file on SQLite (BENCH_BOOKS, or one in the
+    // temporary folder), on PostgreSQL an account set of their own copied as a template (dropped at the end
+    // unless BENCH_BOOKS names it).
+    const QString keptFile = saved.isEmpty() ? dir.filePath(QStringLiteral("books.db")) : saved;
+    const QString keptCode = QStringLiteral("books") + codeOf(saved);
     QString error;
-    if (postgres) {
-        if (!server->openMaster(QStringLiteral("master"), &error)) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
-            return 1;
-        }
-        if (server->databaseExists(QStringLiteral("001"))) server->dropDatabase(QStringLiteral("001"), &error);
-    }
-    const QString saved = postgres ? QString() : qEnvironmentVariable("BENCH_BOOKS");
-    const bool reuse = !saved.isEmpty() && QFile::exists(saved);
-    bool made = server->createDatabase(QStringLiteral("001"), QStringLiteral("bench"), &error);
-    if (made && reuse) {
-        const QString file = dir.filePath(QStringLiteral("LV001.db"));
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(file + suffix);
-        made = QFile::copy(saved, file);
-        if (!made) error = QStringLiteral("cannot copy ") + saved;
-    }
-    if (!made || !server->openAccountSet(QStringLiteral("bench"), QStringLiteral("001"), &error)) {
+    const auto failed = [&] {
         std::fprintf(stderr, "%s\n", qUtf8Printable(error));
         return 1;
-    }
+    };
+    if (postgres && !server->openMaster(QStringLiteral("master"), &error)) return failed();
+    const auto onMaster = [&](const QString &sql, const QString &to, const QString &from = {}) {
+        runSql(QSqlDatabase::database(QStringLiteral("master")),
+               sql.arg(Dialect::quoteIdent(server->databaseName(to)), Dialect::quoteIdent(server->databaseName(from))));
+    };
+    const bool reuse = postgres ? server->databaseExists(keptCode) : QFile::exists(keptFile);
+    // Fresh books for a round, copied from the kept ones, with nobody connected to the copy.
+    const auto freshBooks = [&] {
+        QSqlDatabase::database(connection, false).close();
+        if (postgres) {
+            if (server->databaseExists(code) && !server->dropDatabase(code, &error)) return false;
+            onMaster(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2"), code, keptCode);
+        } else {
+            const QString file = dir.filePath(QStringLiteral("LV001.db"));
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+                QFile::remove(file + suffix);
+            if (!QFile::copy(keptFile, file)) {
+                error = QStringLiteral("cannot copy ") + keptFile;
+                return false;
+            }
+        }
+        return server->openAccountSet(connection, code, &error);
+    };
     try {
-        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench"));
         QElapsedTimer t;
         t.start();
         if (reuse) {
-            std::printf("books copied from %s\n", qUtf8Printable(saved));
+            std::printf("books copied from %s\n", qUtf8Printable(postgres ? server->databaseName(keptCode) : keptFile));
         } else {
-            fill(db, products, lines);
+            if (postgres && server->databaseExists(code) && !server->dropDatabase(code, &error)) return failed();
+            if (!server->createDatabase(code, QStringLiteral("bench"), &error)
+                || !server->openAccountSet(connection, code, &error))
+                return failed();
+            fill(QSqlDatabase::database(connection), products, lines);
             std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
-            if (!saved.isEmpty()) runSql(db, QStringLiteral("VACUUM INTO ?"), {saved});
+            if (postgres) {
+                // A database is copied only while nobody is connected to it.
+                QSqlDatabase::database(connection).close();
+                onMaster(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2"), keptCode, code);
+            } else {
+                runSql(QSqlDatabase::database(connection), QStringLiteral("VACUUM INTO ?"), {keptFile});
+            }
         }
 
         const QDate d1(2026, 3, 1), d2(2026, 4, 1);
         Clock::setNow(QDateTime(QDate(2026, 4, 5), QTime(9, 0)));
-        if (qEnvironmentVariableIsSet("BENCH_TRACE")) traceSlowStatements(db);
-        // Three rounds of scans and closing run; between rounds the month is reopened, which puts back the
-        // figures the run started from, so every round closes the same month from the same figures.
-        QList<double> scans, scanCpus, runs, runCpus;
+        // Three rounds, each closing the month on a fresh copy of the books after one untimed pass of the scans,
+        // so that the scans and the run find the same pages in memory.
+        QList<double> scans, scanCpus, runs, runCpus, purchaseStockScans;
         bool closed = true;
+        QString firstDigest;
         for (int round = 1; round <= 3; ++round) {
-            t.restart();
-            double cpu = cpuSeconds();
-            QSqlQuery scan = runSql(db,
-                                    QStringLiteral("SELECT d.ProdId, %1, %2 "
-                                                   "FROM StockDetail d JOIN StockMaster m ON m.StocId = d.StocId "
-                                                   "WHERE m.ConfDate >= ? AND m.ConfDate < ? GROUP BY d.ProdId")
-                                        .arg(Dialect::sum(db, QStringLiteral("d.Quantity")),
-                                             Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, d.Quantity)"))),
-                                    {Dialect::date(d1), Dialect::date(d2)});
-            int rows = 0;
-            while (scan.next()) ++rows;
-            scan.finish();
-            const double monthScan = seconds(t), monthScanCpu = cpuSeconds() - cpu;
-            t.restart();
-            cpu = cpuSeconds();
-            const int stockRows = int(stockAsOf(db, d2.startOfDay(), false).size());
-            const double stockScan = seconds(t), stockScanCpu = cpuSeconds() - cpu;
-            std::printf("round %d: month purchase scan %.2f s (cpu %.2f s, %d rows), stock scan %.2f s (cpu %.2f s, "
-                        "%d rows)\n",
-                        round, monthScan, monthScanCpu, rows, stockScan, stockScanCpu, stockRows);
+            if (!freshBooks()) return failed();
+            const QSqlDatabase db = QSqlDatabase::database(connection);
+            const qint64 backendPid = postgres ? scalarSql(db, QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
+            const auto cpuNow = [&] { return cpuSeconds() + serverCpuSeconds(backendPid); };
+            aggregateMonthLines(db, true, d1, d2);
+            aggregateMonthLines(db, false, d1, d2);
+            stockAsOf(db, d2.startOfDay(), false);
+            if (qEnvironmentVariableIsSet("BENCH_TRACE")) traceSlowStatements(db);
 
             t.restart();
-            cpu = cpuSeconds();
+            double cpu = cpuNow();
+            const int buyRows = aggregateMonthLines(db, true, d1, d2);
+            const double buyScan = seconds(t), buyScanCpu = cpuNow() - cpu;
+            t.restart();
+            cpu = cpuNow();
+            const int saleRows = aggregateMonthLines(db, false, d1, d2);
+            const double saleScan = seconds(t), saleScanCpu = cpuNow() - cpu;
+            t.restart();
+            cpu = cpuNow();
+            const int stockRows = int(stockAsOf(db, d2.startOfDay(), false).size());
+            const double stockScan = seconds(t), stockScanCpu = cpuNow() - cpu;
+            const double scan = buyScan + saleScan + stockScan, scanCpu = buyScanCpu + saleScanCpu + stockScanCpu;
+            std::printf("round %d: month's lines scan: purchases %.2f s (cpu %.2f s, %d rows), sales %.2f s (cpu %.2f s, "
+                        "%d rows); stock scan %.2f s (cpu %.2f s, %d rows)\n",
+                        round, buyScan, buyScanCpu, buyRows, saleScan, saleScanCpu, saleRows, stockScan, stockScanCpu,
+                        stockRows);
+
+            t.restart();
+            cpu = cpuNow();
             const MonthEnd::RunResult r = MonthEnd::closeMonth(db, d1);
-            const double run = seconds(t), runCpu = cpuSeconds() - cpu;
+            const double run = seconds(t), runCpu = cpuNow() - cpu;
             std::printf("round %d: closing run %.2f s (cpu %.2f s): %s (%d products); %.2f× the scans (cpu %.2f×); "
                         "load %s\n",
-                        round, run, runCpu, qUtf8Printable(r.message), r.products, run / (monthScan + stockScan),
-                        runCpu / (monthScanCpu + stockScanCpu), qUtf8Printable(loadAverage()));
+                        round, run, runCpu, qUtf8Printable(r.message), r.products, run / scan, runCpu / scanCpu,
+                        qUtf8Printable(loadAverage()));
+            const QString digest = resultDigest(db, d1, d2);
+            if (round == 1) {
+                firstDigest = digest;
+                std::printf("results: %s\n", qUtf8Printable(digest));
+            } else if (digest != firstDigest) {
+                std::printf("round %d wrote other results: %s\n", round, qUtf8Printable(digest));
+                closed = false;
+            }
             closed = closed && r.status == MonthEnd::RunResult::Status::Closed;
-            scans << monthScan + stockScan;
-            scanCpus << monthScanCpu + stockScanCpu;
+            scans << scan;
+            purchaseStockScans << buyScan + stockScan;
+            scanCpus << scanCpu;
             runs << run;
             runCpus << runCpu;
-            if (round < 3) MonthEnd::reopen(db, QStringLiteral("2026"), QStringLiteral("03"));
         }
         std::printf("medians: scans %.2f s (cpu %.2f s), closing run %.2f s (cpu %.2f s), %.2f× (cpu %.2f×); "
-                    "peak RSS %ld MB\n",
+                    "%.2f× the purchase and stock scans alone (%.2f s); peak RSS %ld MB\n",
                     median(scans), median(scanCpus), median(runs), median(runCpus), median(runs) / median(scans),
-                    median(runCpus) / median(scanCpus), peakKb() / 1024);
+                    median(runCpus) / median(scanCpus), median(runs) / median(purchaseStockScans),
+                    median(purchaseStockScans), peakKb() / 1024);
+        if (postgres) {
+            if (!server->dropDatabase(code, &error)) return failed();
+            if (saved.isEmpty() && !server->dropDatabase(keptCode, &error)) return failed();
+        }
         return closed ? 0 : 1;
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(e.message()));

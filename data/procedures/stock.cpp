@@ -321,8 +321,7 @@ QStringList balanceTriggerScript(const QSqlDatabase &db)
                                                 + r.parts(QStringLiteral("NEW"), false, t, f));
         QStringList changed;
         for (const QString &c : r.columns)
-            changed << QStringLiteral("OLD.%1 IS %2 NEW.%1")
-                           .arg(c, backend == Backend::SQLite ? QStringLiteral("NOT") : QStringLiteral("DISTINCT FROM"));
+            changed << QStringLiteral("OLD.%1 %2 NEW.%1").arg(c, Dialect::distinctFrom(backend));
         const QString when = changed.join(QStringLiteral(" OR "));
         if (backend == Backend::SQLite) {
             out << QStringLiteral("CREATE TRIGGER %1_ins AFTER INSERT ON %2 BEGIN %3; END").arg(name, r.table, ins);

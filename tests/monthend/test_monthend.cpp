@@ -125,6 +125,8 @@ private Q_SLOTS:
         product("P9", "8");
         bill(false, "S5", at(3, 16), {}, {{"P9", "2", "9", "3.3333"}});
         runSql(cnn(), QStringLiteral("DELETE FROM Products WHERE ProdId = 'P9'"));
+        // A March line without a cost gets the average like the others.
+        runSql(cnn(), QStringLiteral("UPDATE SaleDetail SET CostPric = NULL WHERE SaleId = 'S2'"));
         QStringList log;
         int announced = -1;
         const MonthEnd::RunResult r = MonthEnd::closeMonth(cnn(), March, [&](int i, int total, const MonthEnd::Figure *f) {

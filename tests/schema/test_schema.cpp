@@ -544,9 +544,41 @@ private slots:
             QCOMPARE(scalar(exists, {n}).toInt(), 1);
             sql(m_db, QStringLiteral("DROP INDEX ") + n);
         }
-        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {Schema::currentVersion() - 1});
+        // Version 6: the last one without them.
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {6});
         QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
         for (const QString &n : names) QVERIFY2(scalar(exists, {n}).toInt() == 1, qPrintable(n));
+    }
+
+    // The sales lines' single-column indexes go, new and upgraded books alike, and PostgreSQL keeps room on
+    // their pages for updated lines; the covering indexes stay.
+    void salesLinesKeepRoomForUpdates()
+    {
+        makeAccountSet();
+        const bool pg = backendOf(m_db) == Backend::Postgres;
+        const QString exists = pg
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+            : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+        const QStringList gone{QStringLiteral("ix_saledetail_saleid"), QStringLiteral("ix_saledetail_prodid")};
+        const QStringList kept{QStringLiteral("ix_saledetail_saleid_prodid_quantity"),
+                               QStringLiteral("ix_saledetail_prodid_saleid_quantity"),
+                               QStringLiteral("ix_stockdetail_stocid")};
+        const QString options = QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class "
+                                               "WHERE oid = 'saledetail'::regclass");
+        const auto check = [&] {
+            for (const QString &n : gone) QVERIFY2(scalar(exists, {n}).toInt() == 0, qPrintable(n));
+            for (const QString &n : kept) QVERIFY2(scalar(exists, {n}).toInt() == 1, qPrintable(n));
+            if (pg) QCOMPARE(scalar(options).toString(), QStringLiteral("fillfactor=50"));
+        };
+        check();
+
+        // Books of version 7: both indexes there, pages filled whole.
+        for (const QString &col : {QStringLiteral("SaleId"), QStringLiteral("ProdId")})
+            sql(m_db, QStringLiteral("CREATE INDEX ix_saledetail_%1 ON SaleDetail (%2)").arg(col.toLower(), col));
+        if (pg) sql(m_db, QStringLiteral("ALTER TABLE SaleDetail RESET (fillfactor)"));
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {7});
+        QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
+        check();
     }
 
     void upgrade_emptyDatabase()

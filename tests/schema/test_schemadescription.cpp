@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 
 class TestSchemaDescription : public QObject {
     Q_OBJECT
@@ -95,8 +96,13 @@ private slots:
         QFETCH(QString, key);
         const Schema::Table *t = Schema::findTable(table);
         QVERIFY(t);
-        QVERIFY(t->indexes.contains(QStringList{key}));
-        QVERIFY(t->indexes.contains(QStringList{QStringLiteral("ProdId")}));
+        // An index that starts with the column serves the look-up, alone or covering more.
+        const auto leads = [&](const QString &column) {
+            return std::any_of(t->indexes.cbegin(), t->indexes.cend(),
+                               [&](const QStringList &cols) { return cols.first() == column; });
+        };
+        QVERIFY(leads(key));
+        QVERIFY(leads(QStringLiteral("ProdId")));
         QVERIFY(t->column(key)->required);
     }
 };
