@@ -191,43 +191,53 @@ Products products()
 
 // The plain aggregate scans of the stock-ledger, receivable and payable reports: the rows each report's
 // figures need, joined the plain way and grouped once at the report's grain. Binds: the period's begin and end.
-struct ReportScan {
+struct LedgerScan {
     QString what;
     QString sql;
     QVariantList params;
 };
 
+// Posted and not voided, on master alias m.
+QString countedBills()
+{
+    return QStringLiteral("m.ConfTag = %1 AND COALESCE(m.CancTag, %2) = %2").arg(t(), f());
+}
+
 // Every stock-moving line posted before the period's end (and, with fromBegin, not before its begin) with its
 // bill and the product's name and purchase price.
 QString ledgerLines(bool fromBegin)
 {
-    const QString where = QStringLiteral("WHERE m.ConfTag = %1 AND m.ConfDate < ?%2")
-                              .arg(t(), fromBegin ? QStringLiteral(" AND m.ConfDate >= ?") : QString());
+    const QString where = QStringLiteral("WHERE %1 AND m.ConfDate < ?%2")
+                              .arg(countedBills(), fromBegin ? QStringLiteral(" AND m.ConfDate >= ?") : QString());
     return QStringLiteral("SELECT x.*, p.ProdName, p.PricStoc FROM (%1) x JOIN Products p ON p.ProdId = x.ProdId")
         .arg(plainLines(where, true));
 }
 
-// Sales (customers) or purchases (suppliers) per bill of the period, or per party up to its end, and the
-// receipts or payments beside them.
+// Sales (customers) or purchases (suppliers) per bill of the period with its party, date and number, or per party
+// up to the period's end; and the receipts or payments beside them.
 QString partyBills(bool customers, bool perParty)
 {
     const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
     const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
     const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
+    const QString number = customers ? QStringLiteral("EditSaleId") : QStringLiteral("EditStocId");
     const QString party = customers ? QStringLiteral("CustId") : QStringLiteral("SuppId");
     const QString amount = customers ? QStringLiteral("d.UnitPric * d.Quantity * m.DisCount / 100")
                                      : QStringLiteral("d.UnitPric * d.Quantity");
-    const QString period = perParty ? QStringLiteral("ConfDate < ?") : QStringLiteral("ConfDate >= ? AND ConfDate < ?");
-    return QStringLiteral("SELECT m.%1 AS Id, SUM(%2) AS Amt FROM %3 m JOIN %4 d ON d.%5 = m.%5 "
-                          "WHERE m.ConfTag = %6 AND m.%7 GROUP BY m.%1 "
-                          "UNION ALL SELECT %8, %9 FROM PayMent WHERE ConfTag = %6 AND IOTag = %10 AND %7%11")
-        .arg(perParty ? party : key, amount, master, detail, key, t(), period,
-             perParty ? QStringLiteral("ReLaId") : QStringLiteral("PayId"),
-             perParty ? QStringLiteral("SUM(Amount)") : QStringLiteral("Amount"), customers ? t() : f(),
-             perParty ? QStringLiteral(" GROUP BY ReLaId") : QString());
+    const QString period = perParty ? QStringLiteral("m.ConfDate < ?") : QStringLiteral("m.ConfDate >= ? AND m.ConfDate < ?");
+    if (perParty)
+        return QStringLiteral("SELECT m.%1, SUM(%2) FROM %3 m JOIN %4 d ON d.%5 = m.%5 WHERE %6 AND %7 GROUP BY m.%1 "
+                              "UNION ALL SELECT m.ReLaId, SUM(m.Amount) FROM PayMent m WHERE %6 AND %7 AND m.IOTag = %8 "
+                              "GROUP BY m.ReLaId")
+            .arg(party, amount, master, detail, key, countedBills(), period, customers ? t() : f());
+    return QStringLiteral("SELECT m.%1, MAX(m.%2), MAX(m.ConfDate), MAX(m.%3), SUM(%4) FROM %5 m JOIN %6 d ON d.%1 = m.%1 "
+                          "WHERE %7 AND %8 GROUP BY m.%1 "
+                          "UNION ALL SELECT m.PayId, m.ReLaId, m.ConfDate, m.EditPayId, m.Amount FROM PayMent m "
+                          "WHERE %7 AND %8 AND m.IOTag = %9")
+        .arg(key, party, number, amount, master, detail, countedBills(), period, customers ? t() : f());
 }
 
-std::optional<ReportScan> ledgerReportScan(const QString &report, const QVariant &begin, const QVariant &end)
+std::optional<LedgerScan> ledgerReportScan(const QString &report, const QVariant &begin, const QVariant &end)
 {
     const auto lines = [&](bool fromBegin) {
         QVariantList p;
@@ -235,28 +245,28 @@ std::optional<ReportScan> ledgerReportScan(const QString &report, const QVariant
         return p;
     };
     if (report == u"CRAcc")
-        return ReportScan{QStringLiteral("movement lines per product"),
+        return LedgerScan{QStringLiteral("movement lines per product"),
                           QStringLiteral("SELECT ProdId, SUM(Quantity), SUM(Quantity * COALESCE(Pric, PricStoc)) FROM (%1) l "
                                          "GROUP BY ProdId")
                               .arg(ledgerLines(false)),
                           lines(false)};
     // Line-grain reports: the period's lines as they are, unsorted.
     if (report == u"CRAccDetail" || report == u"WareStream")
-        return ReportScan{QStringLiteral("the period's movement lines"),
+        return LedgerScan{QStringLiteral("the period's movement lines"),
                           QStringLiteral("SELECT ProdId, ProdName, Quantity, Quantity * COALESCE(Pric, PricStoc), ConfDate, "
                                          "BillId, RelaId FROM (%1) l")
                               .arg(ledgerLines(true)),
                           lines(true)};
     const bool books = report == u"TotaPay" || report == u"TotaPay1";
     if (books)   // the bench asks for the receivable book (@Tag 1)
-        return ReportScan{QStringLiteral("sales and receipts per customer"), partyBills(true, true), {end, end}};
+        return LedgerScan{QStringLiteral("sales and receipts per customer"), partyBills(true, true), {end, end}};
     const QVariantList period{begin, end, begin, end};
     if (report == u"TotaPay_Ysd" || report == u"CustStream")
-        return ReportScan{QStringLiteral("sales per bill and receipts"), partyBills(true, false), period};
+        return LedgerScan{QStringLiteral("sales per bill and receipts"), partyBills(true, false), period};
     if (report == u"TotaPay_d" || report == u"SuppStream")
-        return ReportScan{QStringLiteral("purchases per bill and payments"), partyBills(false, false), period};
+        return LedgerScan{QStringLiteral("purchases per bill and payments"), partyBills(false, false), period};
     if (report == u"DateStream")
-        return ReportScan{QStringLiteral("sales and purchases per bill, receipts and payments"),
+        return LedgerScan{QStringLiteral("sales and purchases per bill, receipts and payments"),
                           partyBills(true, false) + QStringLiteral(" UNION ALL ") + partyBills(false, false),
                           period + period};
     return std::nullopt;
@@ -379,7 +389,7 @@ void measureBooks(const Args &a, QList<Row> *rows)
     }
 
     // Each report procedure over the whole period.
-    if (a.wants("reports")) {
+    if (a.wants("reports") || std::any_of(a.only.begin(), a.only.end(), [](const QString &n) { return Procedures::names().contains(n); })) {
         const Procedures::Params params{{QStringLiteral("@bDate"), first.toString(Qt::ISODate)},
                                         {QStringLiteral("@eDate"), last.toString(Qt::ISODate)},
                                         {QStringLiteral("@Tag"), QStringLiteral("1")},
@@ -413,7 +423,9 @@ void measureBooks(const Args &a, QList<Row> *rows)
                                 || name.contains(QStringLiteral("Acc"), Qt::CaseInsensitive);
             const bool stock = !ledger && (name.contains(QStringLiteral("Stoc"), Qt::CaseInsensitive)
                                            || name.contains(QStringLiteral("Stor"), Qt::CaseInsensitive));
-            const std::optional<ReportScan> own = ledgerReportScan(name, period.value(0), period.value(1));
+            // --only may name reports instead of the whole section.
+            if (!a.wants("reports") && !a.only.contains(name)) continue;
+            const std::optional<LedgerScan> own = ledgerReportScan(name, period.value(0), period.value(1));
             const double s = own ? medianMs(runs, [&] { scan(own->sql, own->params); })
                                  : ledger ? ledgerMs : stock ? stockMs : salesMs;
             Row r;
