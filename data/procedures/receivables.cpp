@@ -17,7 +17,8 @@ bool tagOf(const Procedures::Params &params)
 
 // Bills (their lines summed) and payments of one side as a sub-select with RelaId, ConfDate, BillId, BillNo,
 // YwName, Owed, Paid, Remark: posted, not voided, dated before the period's end and, with fromBegin, not before its
-// begin. Each bill is grouped by its own key, the master's columns beside it. Binds: see movementParams.
+// begin. The lines are summed per bill key alone (read in key order), the bill's columns joined after. Binds: see
+// movementParams.
 QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
 {
     const bool customers = side == Side::Customers;
@@ -38,17 +39,16 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
         return fromBegin ? QStringLiteral(" AND %1.ConfDate >= ?").arg(QLatin1String(alias)) : QString();
     };
     return QStringLiteral(
-               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, %5 AS Owed, 0 AS Paid, "
-               "m.Remark FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
-               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) "
-               "GROUP BY m.%2, m.%1, m.ConfDate, m.%3, m.RetuTag, %11m.Remark "
+               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, b.Owed, 0 AS Paid, m.Remark "
+               "FROM (SELECT m.%2 AS Id, %5 AS Owed FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
+               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) GROUP BY m.%2) b "
+               "JOIN %6 m ON m.%2 = b.Id "
                "UNION ALL "
-               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%12', 0, p.Amount, p.Remark FROM PayMent p "
-               "WHERE %13 AND p.IOTag = %14 AND p.ConfDate < ?%15 AND (? = '%10' OR RTRIM(p.ReLaId) = ?)")
+               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%11', 0, p.Amount, p.Remark FROM PayMent p "
+               "WHERE %12 AND p.IOTag = %13 AND p.ConfDate < ?%14 AND (? = '%10' OR RTRIM(p.ReLaId) = ?)")
         .arg(party, key, number, kind, Dialect::sum(db, owed), master, detail, ReportSql::counted(db), since("m"))
-        .arg(ReportSql::All, customers ? QStringLiteral("m.CashTag, ") : QString(),
-             customers ? QStringLiteral("销售收款") : QStringLiteral("采购付款"), ReportSql::counted(db, QStringLiteral("p")),
-             Dialect::flagLiteral(db, customers), since("p"));
+        .arg(ReportSql::All, customers ? QStringLiteral("销售收款") : QStringLiteral("采购付款"),
+             ReportSql::counted(db, QStringLiteral("p")), Dialect::flagLiteral(db, customers), since("p"));
 }
 
 // Binds of movements: the bills' bounds and partner twice, then the payments' the same.
