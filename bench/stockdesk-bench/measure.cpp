@@ -225,11 +225,14 @@ QString partyBills(bool customers, bool perParty)
     const QString amount = customers ? QStringLiteral("d.UnitPric * d.Quantity * m.DisCount / 100")
                                      : QStringLiteral("d.UnitPric * d.Quantity");
     const QString period = perParty ? QStringLiteral("m.ConfDate < ?") : QStringLiteral("m.ConfDate >= ? AND m.ConfDate < ?");
+    // SQLite would read the bills in the order of the party's index, a random walk through the table; in the
+    // table's own order it reads them several times faster.
+    const QString plainOrder = backendOf(cnn()) == Backend::SQLite ? QStringLiteral(" NOT INDEXED") : QString();
     if (perParty)
-        return QStringLiteral("SELECT m.%1, SUM(%2) FROM %3 m JOIN %4 d ON d.%5 = m.%5 WHERE %6 AND %7 GROUP BY m.%1 "
-                              "UNION ALL SELECT m.ReLaId, SUM(m.Amount) FROM PayMent m WHERE %6 AND %7 AND m.IOTag = %8 "
+        return QStringLiteral("SELECT m.%1, SUM(%2) FROM %3 m%9 JOIN %4 d ON d.%5 = m.%5 WHERE %6 AND %7 GROUP BY m.%1 "
+                              "UNION ALL SELECT m.ReLaId, SUM(m.Amount) FROM PayMent m%9 WHERE %6 AND %7 AND m.IOTag = %8 "
                               "GROUP BY m.ReLaId")
-            .arg(party, amount, master, detail, key, countedBills(), period, customers ? t() : f());
+            .arg(party, amount, master, detail, key, countedBills(), period, customers ? t() : f(), plainOrder);
     return QStringLiteral("SELECT m.%1, MAX(m.%2), MAX(m.ConfDate), MAX(m.%3), SUM(%4) FROM %5 m JOIN %6 d ON d.%1 = m.%1 "
                           "WHERE %7 AND %8 GROUP BY m.%1 "
                           "UNION ALL SELECT m.PayId, m.ReLaId, m.ConfDate, m.EditPayId, m.Amount FROM PayMent m "
