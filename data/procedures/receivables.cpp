@@ -27,9 +27,13 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
                                                     "THEN '现款销售' ELSE '往来销售' END")
                                          .arg(yes)
                                    : QStringLiteral("CASE WHEN m.RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
-    // The discounted amount of a line; a purchase has no discount.
+    // The discounted amount of a line; a purchase has no discount. At full price the second rounding changes
+    // nothing and is left out: PostgreSQL cannot inline a product of products and calls it row by row.
     const QString amount = QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db));
-    const QString owed = customers ? QStringLiteral("mmul(%1, COALESCE(m.DisCount, 100) * 0.01)").arg(amount) : amount;
+    const QString owed = customers ? QStringLiteral("CASE WHEN COALESCE(m.DisCount, 100) = 100 THEN %1 "
+                                                    "ELSE mmul(%1, COALESCE(m.DisCount, 100) * 0.01) END")
+                                         .arg(amount)
+                                   : amount;
     const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
     const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
     const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
