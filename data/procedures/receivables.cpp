@@ -29,7 +29,13 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
                                    : QStringLiteral("CASE WHEN m.RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
     // The discounted amount of a line; a purchase has no discount. At full price the second rounding changes
     // nothing and is left out: PostgreSQL cannot inline a product of products and calls it row by row.
-    const QString amount = QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db));
+    // PostgreSQL's exact product is a numeric expression of many steps; a whole quantity times a price of four
+    // places needs no rounding, and most lines have one.
+    QString amount = QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db));
+    if (backendOf(db) == Backend::Postgres)
+        amount = QStringLiteral("(CASE WHEN d.Quantity = trunc(d.Quantity) THEN CAST(d.UnitPric * %1 AS numeric(19,4)) "
+                                "ELSE %2 END)")
+                     .arg(ReportSql::signedQty(db), amount);
     const QString owed = customers ? QStringLiteral("CASE WHEN COALESCE(m.DisCount, 100) = 100 THEN %1 "
                                                     "ELSE mmul(%1, COALESCE(m.DisCount, 100) * 0.01) END")
                                          .arg(amount)
