@@ -81,28 +81,35 @@ QString t() { return Dialect::flagLiteral(cnn(), true); }
 QString f() { return Dialect::flagLiteral(cnn(), false); }
 
 // Every stock-moving detail line with its master's warehouse, without the stock rule's signs and states:
-// the plain scan a stock figure is compared with.
-QString plainLines(const QString &where = {})
+// the plain scan a stock figure is compared with. With `bills`, also the line's price (NULL where the table has
+// none), the bill's date, key and party: Pric, ConfDate, BillId, RelaId.
+QString plainLines(const QString &where = {}, bool bills = false)
 {
-    struct D { const char *detail, *master, *key, *dkey, *ware; };
+    struct D { const char *detail, *master, *key, *dkey, *ware, *party, *price; };
     static const D ds[] = {
-        {"StockDetail", "StockMaster", "StocId", "StocId", "WareName"},
-        {"SaleDetail", "SaleMaster", "SaleId", "SaleId", "WareName"},
-        {"StoreChangeDetail", "StoreChangeMaster", "ChanId", "ChanId", "InWareName"},
-        {"OrtherStockInDetail", "OrtherStockInMaster", "OrthId", "OrthId", "WareName"},
-        {"StoreCheckDetail", "StoreCheckMaster", "ChecId", "ChecId", "WareName"},
-        {"TakeOutDetail", "TakeOutMaster", "TakeId", "TakeId", "WareName"},
-        {"StockInDetail", "StockInMaster", "StockInId", "StockInId", "WareName"},
-        {"AssemblageDetail", "AssemblageMaster", "AsseId", "AsseId", "OutWareName"},
-        {"DisassemblyDetail", "DisassemblyMaster", "DisAId", "DisaId", "InWareName"},
-        {"Adjunct_D", "Adjunct_M", "SaleId", "SaleId", "WareName"},
-        {"QualCh_D", "QualCh_M", "SaleId", "SaleId", "WareName"},
+        {"StockDetail", "StockMaster", "StocId", "StocId", "WareName", "m.SuppId", "d.UnitPric"},
+        {"SaleDetail", "SaleMaster", "SaleId", "SaleId", "WareName", "m.CustId", "d.CostPric"},
+        {"StoreChangeDetail", "StoreChangeMaster", "ChanId", "ChanId", "InWareName", "NULL", "d.UnitPric"},
+        {"OrtherStockInDetail", "OrtherStockInMaster", "OrthId", "OrthId", "WareName", "NULL", "NULL"},
+        {"StoreCheckDetail", "StoreCheckMaster", "ChecId", "ChecId", "WareName", "NULL", "d.UnitPric"},
+        {"TakeOutDetail", "TakeOutMaster", "TakeId", "TakeId", "WareName", "NULL", "d.UnitPric"},
+        {"StockInDetail", "StockInMaster", "StockInId", "StockInId", "WareName", "NULL", "d.UnitPric"},
+        {"AssemblageDetail", "AssemblageMaster", "AsseId", "AsseId", "OutWareName", "NULL", "d.UnitPric"},
+        {"DisassemblyDetail", "DisassemblyMaster", "DisAId", "DisaId", "InWareName", "NULL", "NULL"},
+        {"Adjunct_D", "Adjunct_M", "SaleId", "SaleId", "WareName", "m.CustId", "d.CostPric"},
+        {"QualCh_D", "QualCh_M", "SaleId", "SaleId", "WareName", "m.CustId", "d.CostPric"},
     };
     QStringList parts;
-    for (const D &d : ds)
-        parts << QStringLiteral("SELECT d.ProdId, m.%1 AS WareName, d.Quantity FROM %2 d JOIN %3 m ON m.%4 = d.%5%6")
+    for (const D &d : ds) {
+        const QString bill = bills ? QStringLiteral(", %1 AS Pric, m.ConfDate, m.%2 AS BillId, %3 AS RelaId")
+                                         .arg(QString::fromLatin1(d.price), QString::fromLatin1(d.key),
+                                              QString::fromLatin1(d.party))
+                                   : QString();
+        parts << QStringLiteral("SELECT d.ProdId, m.%1 AS WareName, d.Quantity%7 FROM %2 d JOIN %3 m ON m.%4 = d.%5%6")
                      .arg(QString::fromLatin1(d.ware), QString::fromLatin1(d.detail), QString::fromLatin1(d.master),
-                          QString::fromLatin1(d.key), QString::fromLatin1(d.dkey), where.isEmpty() ? QString() : u' ' + where);
+                          QString::fromLatin1(d.key), QString::fromLatin1(d.dkey), where.isEmpty() ? QString() : u' ' + where,
+                          bill);
+    }
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -180,6 +187,92 @@ Products products()
         p.sale << moneyOf(q.value(2));
     }
     return p;
+}
+
+// The plain aggregate scans of the stock-ledger, receivable and payable reports: the rows each report's
+// figures need, joined the plain way and grouped once at the report's grain. Binds: the period's begin and end.
+struct LedgerScan {
+    QString what;
+    QString sql;
+    QVariantList params;
+};
+
+// Posted and not voided, on master alias m.
+QString countedBills()
+{
+    return QStringLiteral("m.ConfTag = %1 AND COALESCE(m.CancTag, %2) = %2").arg(t(), f());
+}
+
+// Every stock-moving line posted before the period's end (and, with fromBegin, not before its begin) with its
+// bill and the product's name and purchase price.
+QString ledgerLines(bool fromBegin)
+{
+    const QString where = QStringLiteral("WHERE %1 AND m.ConfDate < ?%2")
+                              .arg(countedBills(), fromBegin ? QStringLiteral(" AND m.ConfDate >= ?") : QString());
+    return QStringLiteral("SELECT x.*, p.ProdName, p.PricStoc FROM (%1) x JOIN Products p ON p.ProdId = x.ProdId")
+        .arg(plainLines(where, true));
+}
+
+// Sales (customers) or purchases (suppliers) per bill of the period with its party, date and number, or per party
+// up to the period's end; and the receipts or payments beside them.
+QString partyBills(bool customers, bool perParty)
+{
+    const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
+    const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
+    const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
+    const QString number = customers ? QStringLiteral("EditSaleId") : QStringLiteral("EditStocId");
+    const QString party = customers ? QStringLiteral("CustId") : QStringLiteral("SuppId");
+    const QString amount = customers ? QStringLiteral("d.UnitPric * d.Quantity * m.DisCount / 100")
+                                     : QStringLiteral("d.UnitPric * d.Quantity");
+    const QString period = perParty ? QStringLiteral("m.ConfDate < ?") : QStringLiteral("m.ConfDate >= ? AND m.ConfDate < ?");
+    // SQLite would read the bills in the order of the party's index, a random walk through the table; in the
+    // table's own order it reads them several times faster.
+    const QString plainOrder = backendOf(cnn()) == Backend::SQLite ? QStringLiteral(" NOT INDEXED") : QString();
+    if (perParty)
+        return QStringLiteral("SELECT m.%1, SUM(%2) FROM %3 m%9 JOIN %4 d ON d.%5 = m.%5 WHERE %6 AND %7 GROUP BY m.%1 "
+                              "UNION ALL SELECT m.ReLaId, SUM(m.Amount) FROM PayMent m%9 WHERE %6 AND %7 AND m.IOTag = %8 "
+                              "GROUP BY m.ReLaId")
+            .arg(party, amount, master, detail, key, countedBills(), period, customers ? t() : f(), plainOrder);
+    return QStringLiteral("SELECT m.%1, MAX(m.%2), MAX(m.ConfDate), MAX(m.%3), SUM(%4) FROM %5 m JOIN %6 d ON d.%1 = m.%1 "
+                          "WHERE %7 AND %8 GROUP BY m.%1 "
+                          "UNION ALL SELECT m.PayId, m.ReLaId, m.ConfDate, m.EditPayId, m.Amount FROM PayMent m "
+                          "WHERE %7 AND %8 AND m.IOTag = %9")
+        .arg(key, party, number, amount, master, detail, countedBills(), period, customers ? t() : f());
+}
+
+std::optional<LedgerScan> ledgerReportScan(const QString &report, const QVariant &begin, const QVariant &end)
+{
+    const auto lines = [&](bool fromBegin) {
+        QVariantList p;
+        for (int i = 0; i < 11; ++i) p << (fromBegin ? QVariantList{end, begin} : QVariantList{end});
+        return p;
+    };
+    if (report == u"CRAcc")
+        return LedgerScan{QStringLiteral("movement lines per product"),
+                          QStringLiteral("SELECT ProdId, SUM(Quantity), SUM(Quantity * COALESCE(Pric, PricStoc)) FROM (%1) l "
+                                         "GROUP BY ProdId")
+                              .arg(ledgerLines(false)),
+                          lines(false)};
+    // Line-grain reports: the period's lines as they are, unsorted.
+    if (report == u"CRAccDetail" || report == u"WareStream")
+        return LedgerScan{QStringLiteral("the period's movement lines"),
+                          QStringLiteral("SELECT ProdId, ProdName, Quantity, Quantity * COALESCE(Pric, PricStoc), ConfDate, "
+                                         "BillId, RelaId FROM (%1) l")
+                              .arg(ledgerLines(true)),
+                          lines(true)};
+    const bool books = report == u"TotaPay" || report == u"TotaPay1";
+    if (books)   // the bench asks for the receivable book (@Tag 1)
+        return LedgerScan{QStringLiteral("sales and receipts per customer"), partyBills(true, true), {end, end}};
+    const QVariantList period{begin, end, begin, end};
+    if (report == u"TotaPay_Ysd" || report == u"CustStream")
+        return LedgerScan{QStringLiteral("sales per bill and receipts"), partyBills(true, false), period};
+    if (report == u"TotaPay_d" || report == u"SuppStream")
+        return LedgerScan{QStringLiteral("purchases per bill and payments"), partyBills(false, false), period};
+    if (report == u"DateStream")
+        return LedgerScan{QStringLiteral("sales and purchases per bill, receipts and payments"),
+                          partyBills(true, false) + QStringLiteral(" UNION ALL ") + partyBills(false, false),
+                          period + period};
+    return std::nullopt;
 }
 
 void measureBooks(const Args &a, QList<Row> *rows)
@@ -299,7 +392,7 @@ void measureBooks(const Args &a, QList<Row> *rows)
     }
 
     // Each report procedure over the whole period.
-    if (a.wants("reports")) {
+    if (a.wants("reports") || std::any_of(a.only.begin(), a.only.end(), [](const QString &n) { return Procedures::names().contains(n); })) {
         const Procedures::Params params{{QStringLiteral("@bDate"), first.toString(Qt::ISODate)},
                                         {QStringLiteral("@eDate"), last.toString(Qt::ISODate)},
                                         {QStringLiteral("@Tag"), QStringLiteral("1")},
@@ -333,7 +426,11 @@ void measureBooks(const Args &a, QList<Row> *rows)
                                 || name.contains(QStringLiteral("Acc"), Qt::CaseInsensitive);
             const bool stock = !ledger && (name.contains(QStringLiteral("Stoc"), Qt::CaseInsensitive)
                                            || name.contains(QStringLiteral("Stor"), Qt::CaseInsensitive));
-            const double s = ledger ? ledgerMs : stock ? stockMs : salesMs;
+            // --only may name reports instead of the whole section.
+            if (!a.wants("reports") && !a.only.contains(name)) continue;
+            const std::optional<LedgerScan> own = ledgerReportScan(name, period.value(0), period.value(1));
+            const double s = own ? medianMs(runs, [&] { scan(own->sql, own->params); })
+                                 : ledger ? ledgerMs : stock ? stockMs : salesMs;
             Row r;
             try {
                 r = ratioRow(QStringLiteral("report ") + name, medianMs(runs, [&] { Procedures::call(name, params); }), s, 2.0);
@@ -341,6 +438,7 @@ void measureBooks(const Args &a, QList<Row> *rows)
                 r = Row{QStringLiteral("report ") + name, -1, s, QStringLiteral("≤ 2× scan"), false,
                         QString::fromUtf8(e.what()).left(60)};
             }
+            if (own && r.note.isEmpty()) r.note = QStringLiteral("scan: ") + own->what;
             r.note = r.note.isEmpty() ? (ledger ? QStringLiteral("scan: ledger rows") : stock ? QStringLiteral("scan: stock lines")
                                                                                                : QStringLiteral("scan: sales lines"))
                                       : r.note;

@@ -17,27 +17,38 @@ QString wareOf(const Procedures::Params &params)
     return w == ReportSql::All ? QString() : w;
 }
 
-// The movements valued, with product and partner names, as CTE "mv": ProdId, WareName, Qty, MoveDate, YwName,
-// BillId, BillNo, ProdName, Unit, RelaName, Cost, Amt. `filter` bounds the movements; binds come first.
-StockRule::Fragment valued(const QSqlDatabase &db, StockRule::Filter filter)
+// The movements valued, with product names, as CTE `name`: ProdId, WareName, Qty, MoveDate, YwName, BillId, BillNo,
+// ProdName, Unit, Cost, Amt, and with `partners` RelaName. `filter` bounds the movements; binds come first.
+StockRule::Fragment valued(const QSqlDatabase &db, StockRule::Filter filter, bool partners,
+                           const QString &name = QStringLiteral("mv"))
 {
     filter.bills = true;
     StockRule::Fragment f = StockRule::movements(db, filter);
     const QString cost = QStringLiteral("COALESCE(m.Pric, p.PricStoc, 0)");
-    f.sql = QStringLiteral("WITH mv AS (SELECT m.ProdId, m.WareName, m.Qty, m.MoveDate, m.YwName, m.BillId, m.BillNo, "
-                           "p.ProdName, p.Unit, COALESCE(c.CustName, s.SuppName, m.RelaId) AS RelaName, "
-                           "%1 AS Cost, mmul(%1, m.Qty) AS Amt FROM (%2) m "
-                           "LEFT JOIN Products p ON p.ProdId = m.ProdId "
-                           "LEFT JOIN Customers c ON m.RelaSide = 'C' AND c.CustId = m.RelaId "
-                           "LEFT JOIN Suppliers s ON m.RelaSide = 'S' AND s.SuppId = m.RelaId) ")
-                .arg(cost, f.sql);
+    f.sql = QStringLiteral("%5 AS (SELECT m.ProdId, m.WareName, m.Qty, m.MoveDate, m.YwName, m.BillId, m.BillNo, "
+                           "p.ProdName, p.Unit, %1 AS Cost, mmul(%1, m.Qty) AS Amt%3 FROM (%2) m "
+                           "LEFT JOIN Products p ON p.ProdId = m.ProdId%4) ")
+                .arg(cost, f.sql,
+                     partners ? QStringLiteral(", COALESCE(c.CustName, s.SuppName, m.RelaId) AS RelaName") : QString(),
+                     partners ? QStringLiteral(" LEFT JOIN Customers c ON m.RelaSide = 'C' AND c.CustId = m.RelaId "
+                                               "LEFT JOIN Suppliers s ON m.RelaSide = 'S' AND s.SuppId = m.RelaId")
+                              : QString(),
+                     name);
     return f;
 }
 
-// Opening: the opening stock (no bill) and what was posted before the period.
-QString openingCondition()
+// Per product and class, the movements' quantity and amount as CTE "sums": ProdId, Cs, Qty, Amt. Cs 0 is before
+// `begin` (the opening stock always), 1 received and 3 issued (quantity above 0, else) in the period; a product has
+// only the classes it has movements of. The movements end at `end`; binds come first.
+StockRule::Fragment summed(const QSqlDatabase &db, const QString &ware, const QDateTime &begin, const QDateTime &end)
 {
-    return QStringLiteral("(BillId IS NULL OR MoveDate < ?)");
+    StockRule::Fragment f = valued(db, {{}, ware, end, {}}, false);
+    f.sql = QStringLiteral("WITH ") + f.sql + QStringLiteral(", sums AS (SELECT ProdId, Cs, %1 AS Qty, %2 AS Amt FROM (SELECT ProdId, Qty, Amt, "
+                            "CASE WHEN BillId IS NULL OR MoveDate < ? THEN 0 WHEN Qty > 0 THEN 1 ELSE 3 END AS Cs FROM mv) c "
+                            "GROUP BY ProdId, Cs) ")
+                 .arg(Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")));
+    f.params << Dialect::dateTime(begin);
+    return f;
 }
 
 const QStringList kFigures = {QStringLiteral("iBQty"), QStringLiteral("iBAmt"), QStringLiteral("iCQty"),
@@ -51,8 +62,8 @@ const QStringList kFigures = {QStringLiteral("iBQty"), QStringLiteral("iBAmt"), 
 ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
 {
     const Period period = ReportSql::period(params);
-    StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin});
-    const QString sql = f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
+    StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin}, false);
+    const QString sql = QStringLiteral("WITH ") + f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
                                                "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv "
                                                "ORDER BY MoveDate, BillNo, ProdName, ProdId");
     QSqlQuery q = runSql(db, sql, f.params);
@@ -62,28 +73,21 @@ ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
 ProcResult CRAcc(const QSqlDatabase &db, const Procedures::Params &params)
 {
     const Period period = ReportSql::period(params);
-    StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, {}});
-    const QString open = openingCondition();
-    const auto part = [&](const QString &cond, const char *value) {
-        return Dialect::sum(db, QStringLiteral("CASE WHEN %1 THEN %2 ELSE 0 END").arg(cond, QLatin1String(value)));
+    StockRule::Fragment f = summed(db, wareOf(params), period.begin, period.endExclusive);
+    const auto part = [&](int cs, const char *value) {
+        return Dialect::sum(db, QStringLiteral("CASE WHEN s.Cs = %1 THEN %2 ELSE 0 END").arg(cs).arg(QLatin1String(value)));
     };
-    const QString in = QStringLiteral("NOT %1 AND Qty > 0").arg(open);
-    const QString out = QStringLiteral("NOT %1 AND Qty < 0").arg(open);
+    // Products with nothing to show: no movement in the period and nothing in stock at its end.
     const QString sql =
         f.sql
-        + QStringLiteral("SELECT ProdId, MAX(ProdName) AS ProdName, MAX(Unit) AS Unit, %1 AS iBQty, %2 AS iBAmt, "
-                         "%3 AS iCQty, %4 AS iCAmt, %5 AS oCQty, %6 AS oCAmt, %7 AS eQty, %8 AS eAmt FROM mv "
-                         "GROUP BY ProdId HAVING %9 <> 0 OR %10 <> 0 OR %11 > 0 "
-                         "ORDER BY MAX(ProdName), ProdId")
-              .arg(part(open, "Qty"), part(open, "Amt"), part(in, "Qty"), part(in, "Amt"), part(out, "-Qty"),
-                   part(out, "-Amt"), Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")))
-              .arg(Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")),
-                   QStringLiteral("SUM(CASE WHEN %1 THEN 0 ELSE 1 END)").arg(open));
-    // Each use of the opening condition binds the period's start.
-    QVariantList binds = f.params;
-    const QVariant begin = Dialect::dateTime(period.begin);
-    for (int i = 0; i < 7; ++i) binds << begin;
-    QSqlQuery q = runSql(db, sql, binds);
+        + QStringLiteral("SELECT s.ProdId, MAX(p.ProdName) AS ProdName, MAX(p.Unit) AS Unit, %1 AS iBQty, %2 AS iBAmt, "
+                         "%3 AS iCQty, %4 AS iCAmt, %5 AS oCQty, %6 AS oCAmt, %7 AS eQty, %8 AS eAmt "
+                         "FROM sums s LEFT JOIN Products p ON p.ProdId = s.ProdId "
+                         "GROUP BY s.ProdId HAVING %7 <> 0 OR %8 <> 0 OR MAX(s.Cs) > 0 "
+                         "ORDER BY MAX(p.ProdName), s.ProdId")
+              .arg(part(0, "s.Qty"), part(0, "s.Amt"), part(1, "s.Qty"), part(1, "s.Amt"), part(3, "-s.Qty"),
+                   part(3, "-s.Amt"), Dialect::sum(db, QStringLiteral("s.Qty")), Dialect::sum(db, QStringLiteral("s.Amt")));
+    QSqlQuery q = runSql(db, sql, f.params);
     return ReportSql::resultOf(q, kFigures);
 }
 
@@ -91,28 +95,52 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
 {
     const Period period = ReportSql::period(params);
     const QString prodName = ReportSql::key(params, QStringLiteral("@ProdName"));
-    StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, {}});
-    const QString open = openingCondition();
+    const QString ware = wareOf(params);
+    // The period's movements, and what lay before it (the opening stock always) summed per product.
+    const StockRule::Fragment lines = valued(db, {{}, ware, period.endExclusive, period.begin}, true);
+    const StockRule::Fragment before = valued(db, {{}, ware, period.begin, {}}, false, QStringLiteral("bf"));
     const QString sql =
-        f.sql
-        + QStringLiteral(", sel AS (SELECT mv.*, CASE WHEN %1 THEN 1 ELSE 0 END AS Opening FROM mv "
-                         "WHERE (? = '%2' OR RTRIM(ProdName) = ?)) "
-                         "SELECT ProdId, ProdName, YwName, MoveDate AS ConfDate, BillId, BillNo, RelaName, Qty, "
-                         "Cost AS CostPric, Amt, 1 AS Cs FROM sel WHERE Opening = 0 "
-                         "UNION ALL SELECT ProdId, MAX(ProdName), '%3', NULL, NULL, NULL, NULL, %5, NULL, %6, 0 "
-                         "FROM sel GROUP BY ProdId "
-                         "UNION ALL SELECT ProdId, MAX(ProdName), '%4', NULL, NULL, NULL, NULL, %7, NULL, %8, 2 "
-                         "FROM sel GROUP BY ProdId "
-                         "ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
-              .arg(open, ReportSql::All, OpeningRow, ClosingRow,
-                   Dialect::sum(db, QStringLiteral("CASE WHEN Opening = 1 THEN Qty ELSE 0 END")),
-                   Dialect::sum(db, QStringLiteral("CASE WHEN Opening = 1 THEN Amt ELSE 0 END")),
-                   Dialect::sum(db, QStringLiteral("Qty")),
-                   Dialect::sum(db, QStringLiteral("Amt")));
-    QVariantList binds = f.params;
-    binds << Dialect::dateTime(period.begin) << prodName << prodName;
+        QStringLiteral("WITH %1, %2 "
+                       "SELECT ProdId, ProdName, YwName, MoveDate AS ConfDate, BillId, BillNo, RelaName, Qty, "
+                       "Cost AS CostPric, Amt, 1 AS Cs FROM mv WHERE ? = '%3' OR RTRIM(ProdName) = ? "
+                       "UNION ALL SELECT ProdId, MAX(ProdName), '%4', NULL, NULL, NULL, NULL, %5, NULL, %6, 0 FROM bf "
+                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ? "
+                       "ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
+            .arg(lines.sql, before.sql, ReportSql::All, OpeningRow, Dialect::sum(db, QStringLiteral("Qty")),
+                 Dialect::sum(db, QStringLiteral("Amt")));
+    QVariantList binds = lines.params + before.params;
+    binds << prodName << prodName << prodName << prodName;
     QSqlQuery q = runSql(db, sql, binds);
-    return ReportSql::resultOf(q, kFigures);
+    const ProcResult listed = ReportSql::resultOf(q, kFigures);
+
+    // Each product's rows as listed, opened by its opening row (a zero one when nothing lay before the period) and
+    // closed by the closing row: opening plus the period's movements.
+    const qsizetype prod = 0, name = 1, kind = 2, qty = 7, amt = 9, cs = 10;
+    ProcResult r;
+    r.columns = listed.columns;
+    const auto summary = [&](const QVariantList &like, const QString &label, const Money &q, const Money &a, int c) {
+        QVariantList row(like.size());
+        row[prod] = like[prod];
+        row[name] = like[name];
+        row[kind] = label;
+        row[qty] = q.toString();
+        row[amt] = a.toString();
+        row[cs] = c;
+        return row;
+    };
+    Money sumQty, sumAmt;
+    for (qsizetype i = 0; i < listed.rows.size(); ++i) {
+        const QVariantList &row = listed.rows[i];
+        const bool first = i == 0 || listed.rows[i - 1][prod] != row[prod];
+        if (first && row[cs].toInt() != 0) r.rows << summary(row, OpeningRow, {}, {}, 0);
+        if (first) sumQty = sumAmt = Money();
+        sumQty += moneyOf(row[qty]);
+        sumAmt += moneyOf(row[amt]);
+        r.rows << row;
+        if (i + 1 == listed.rows.size() || listed.rows[i + 1][prod] != row[prod])
+            r.rows << summary(row, ClosingRow, sumQty, sumAmt, 2);
+    }
+    return r;
 }
 
 namespace {

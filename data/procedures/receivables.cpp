@@ -1,7 +1,6 @@
 #include "receivables.h"
 #include "dataprocedures.h"
 #include "db.h"
-#include "salesreports.h"
 
 namespace Receivables {
 
@@ -16,32 +15,59 @@ bool tagOf(const Procedures::Params &params)
     return s == u"1" || s == u"true";
 }
 
-// Bills and payments up to the end of the period as a sub-select with RelaId, ConfDate, BillId, BillNo,
-// YwName, Owed, Paid, Remark. Binds: lines (from the start, end, partner twice), then payments (end, partner twice).
-QString movements(const QSqlDatabase &db, Side side)
+// Bills (their lines summed) and payments of one side as a sub-select with RelaId, ConfDate, BillId, BillNo,
+// YwName, Owed, Paid, Remark: posted, not voided, dated before the period's end and, with fromBegin, not before its
+// begin. The lines are summed per bill key alone (read in key order), the bill's columns joined after. Binds: see
+// movementParams.
+QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
 {
     const bool customers = side == Side::Customers;
     const QString yes = Dialect::flagLiteral(db, true);
-    const QString kind = customers ? QStringLiteral("CASE WHEN RetuTag = %1 THEN '销售退货' WHEN CashTag = %1 "
+    const QString kind = customers ? QStringLiteral("CASE WHEN m.RetuTag = %1 THEN '销售退货' WHEN m.CashTag = %1 "
                                                     "THEN '现款销售' ELSE '往来销售' END")
                                          .arg(yes)
-                                   : QStringLiteral("CASE WHEN RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
+                                   : QStringLiteral("CASE WHEN m.RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
+    // The discounted amount of a line; a purchase has no discount. At full price the second rounding changes
+    // nothing and is left out: PostgreSQL cannot inline a product of products and calls it row by row.
+    // PostgreSQL's exact product is a numeric expression of many steps; a whole quantity times a price of four
+    // places needs no rounding, and most lines have one.
+    QString amount = QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db));
+    if (backendOf(db) == Backend::Postgres)
+        amount = QStringLiteral("(CASE WHEN d.Quantity = trunc(d.Quantity) THEN CAST(d.UnitPric * %1 AS numeric(19,4)) "
+                                "ELSE %2 END)")
+                     .arg(ReportSql::signedQty(db), amount);
+    const QString owed = customers ? QStringLiteral("CASE WHEN COALESCE(m.DisCount, 100) = 100 THEN %1 "
+                                                    "ELSE mmul(%1, COALESCE(m.DisCount, 100) * 0.01) END")
+                                         .arg(amount)
+                                   : amount;
+    const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
+    const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
+    const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
+    const QString number = customers ? QStringLiteral("EditSaleId") : QStringLiteral("EditStocId");
+    const QString party = customers ? QStringLiteral("CustId") : QStringLiteral("SuppId");
+    const auto since = [fromBegin](const char *alias) {
+        return fromBegin ? QStringLiteral(" AND %1.ConfDate >= ?").arg(QLatin1String(alias)) : QString();
+    };
     return QStringLiteral(
-               "SELECT PartyId AS RelaId, ConfDate, BillId, BillNo, %1 AS YwName, %2 AS Owed, 0 AS Paid, Remark FROM (%3) sl "
-               "GROUP BY PartyId, ConfDate, BillId, BillNo, RetuTag, CashTag, Remark "
+               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, b.Owed, 0 AS Paid, m.Remark "
+               "FROM (SELECT m.%2 AS Id, %5 AS Owed FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
+               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) GROUP BY m.%2) b "
+               "JOIN %6 m ON m.%2 = b.Id "
                "UNION ALL "
-               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%4', 0, p.Amount, p.Remark FROM PayMent p "
-               "WHERE %5 AND p.IOTag = %6 AND p.ConfDate < ? AND (? = '%7' OR RTRIM(p.ReLaId) = ?)")
-        .arg(kind, Dialect::sum(db, QStringLiteral("Disc")),
-             SalesReports::billLines(db, customers ? SalesReports::Side::Sales : SalesReports::Side::Purchases, true),
-             customers ? QStringLiteral("销售收款") : QStringLiteral("采购付款"), ReportSql::counted(db, QStringLiteral("p")),
-             Dialect::flagLiteral(db, customers), ReportSql::All);
+               "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%11', 0, p.Amount, p.Remark FROM PayMent p "
+               "WHERE %12 AND p.IOTag = %13 AND p.ConfDate < ?%14 AND (? = '%10' OR RTRIM(p.ReLaId) = ?)")
+        .arg(party, key, number, kind, Dialect::sum(db, owed), master, detail, ReportSql::counted(db), since("m"))
+        .arg(ReportSql::All, customers ? QStringLiteral("销售收款") : QStringLiteral("采购付款"),
+             ReportSql::counted(db, QStringLiteral("p")), Dialect::flagLiteral(db, customers), since("p"));
 }
 
-QVariantList movementParams(const Period &period, const QString &relaId)
+// Binds of movements: the bills' bounds and partner twice, then the payments' the same.
+QVariantList movementParams(const QDateTime &end, const QDateTime &begin, const QString &relaId)
 {
-    const QVariant end = Dialect::dateTime(period.endExclusive);
-    return {Dialect::dateTime(QDate(1900, 1, 1).startOfDay()), end, relaId, relaId, end, relaId, relaId};
+    QVariantList one{Dialect::dateTime(end)};
+    if (begin.isValid()) one << Dialect::dateTime(begin);
+    one << relaId << relaId;
+    return one + one;
 }
 
 QString filterOf(const Procedures::Params &params)
@@ -65,13 +91,13 @@ QList<Balance> balances(const QSqlDatabase &db, Side side, const Period &period,
                        "(SELECT RelaId, %2 AS bOwed, %3 AS bPaid, %4 AS qOwed, %5 AS qPaid FROM (%6) mv GROUP BY RelaId) t "
                        "LEFT JOIN %7 c ON c.%8 = t.RelaId ORDER BY COALESCE(c.%9, t.RelaId), t.RelaId")
             .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), part("Owed", "<"), part("Paid", "<"),
-                 part("Owed", ">="), part("Paid", ">="), movements(db, side),
+                 part("Owed", ">="), part("Paid", ">="), movements(db, side, false),
                  customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
                  customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"),
                  customers ? QStringLiteral("EditCustId") : QStringLiteral("EditSuppId"));
     const QVariant begin = Dialect::dateTime(period.begin);
     QVariantList params{begin, begin, begin, begin};
-    params << movementParams(period, party);
+    params << movementParams(period.endExclusive, {}, party);
     QSqlQuery q = runSql(db, sql, params);
     QList<Balance> out;
     while (q.next()) {
@@ -115,10 +141,9 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
 {
     const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
     const QString sql = QStringLiteral("SELECT RelaId, ConfDate, BillId, BillNo, YwName, Remark, Owed, Paid FROM (%1) mv "
-                                       "WHERE ConfDate >= ? ORDER BY ConfDate, BillNo")
-                            .arg(movements(db, side));
-    QVariantList binds = movementParams(period, party);
-    binds << Dialect::dateTime(period.begin);
+                                       "ORDER BY ConfDate, BillNo")
+                            .arg(movements(db, side, true));
+    const QVariantList binds = movementParams(period.endExclusive, period.begin, party);
     QSqlQuery q = runSql(db, sql, binds);
     QList<Entry> out;
     while (q.next())
@@ -130,6 +155,18 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
 
 namespace {
 
+// What the partner (or all partners for "*ALL") owed before `begin`: the balances' openings summed, reading only
+// what lies before it.
+Money openingBalance(const QSqlDatabase &db, Side side, const QDateTime &begin, const QString &relaId)
+{
+    QSqlQuery q = runSql(db,
+                         QStringLiteral("SELECT %1, %2 FROM (%3) mv")
+                             .arg(Dialect::sum(db, QStringLiteral("Owed")), Dialect::sum(db, QStringLiteral("Paid")),
+                                  movements(db, side, false)),
+                         movementParams(begin, {}, relaId));
+    return q.next() ? moneyOf(q.value(0)) - moneyOf(q.value(1)) : Money();
+}
+
 ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Params &params, const QString &openingName)
 {
     const Period period = ReportSql::period(params);
@@ -139,7 +176,7 @@ ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Param
     if (given.isValid() && !given.toString().trimmed().isEmpty()) {
         balance = Money::fromVariant(given);
     } else {
-        for (const Balance &b : balances(db, side, period, party)) balance += b.opening;
+        balance = openingBalance(db, side, period.begin, party);
     }
     const bool customers = side == Side::Customers;
     ProcResult r;
@@ -178,11 +215,11 @@ ProcResult stream(const QSqlDatabase &db, const QList<Side> &sides, const Proced
         const bool customers = side == Side::Customers;
         parts << QStringLiteral("SELECT mv.YwName, mv.BillId, mv.ConfDate, COALESCE(c.%1, mv.RelaId) AS RelaName, "
                                 "mv.Owed + mv.Paid AS Amt, mv.Remark, 1 AS Cs, mv.BillNo FROM (%2) mv "
-                                "LEFT JOIN %3 c ON c.%4 = mv.RelaId WHERE mv.ConfDate >= ?")
-                     .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), movements(db, side),
+                                "LEFT JOIN %3 c ON c.%4 = mv.RelaId")
+                     .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), movements(db, side, true),
                           customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
                           customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"));
-        binds << movementParams(period, party) << Dialect::dateTime(period.begin);
+        binds << movementParams(period.endExclusive, period.begin, party);
     }
     const QString sql = QStringLiteral("SELECT YwName, BillId, ConfDate, RelaName, Amt, Remark, Cs FROM (%1) j "
                                        "ORDER BY ConfDate, BillNo")

@@ -124,6 +124,53 @@ private slots:
         QCOMPARE(closings, 2);
     }
 
+    // A product first bought in the period opens at zero; one with only opening stock shows it unchanged at both
+    // ends; the sale without a cost price takes the product's purchase price (1.5 × 1.20).
+    void newAndIdleProducts()
+    {
+        runSql(cnn(), "INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricStoc) VALUES "
+                      "('P003', 'P003', '铅笔', '支', 1.2), ('P004', 'P004', '橡皮', '块', 0.8)");
+        runSql(cnn(), "INSERT INTO StoreInit (ProdId, EditProdId, WareName, Quantity, UnitPric, ConfDate) "
+                      "VALUES ('P004', 'P004', ?, 5, 0.75, ?)",
+               {One, at(QDate(2026, 1, 1))});
+        addPurchase({"JH4", "S001", QDate(2026, 3, 16), true, false, false, 100, "P003", "4", "2.5"});
+        addSale({"XS7", "C002", QDate(2026, 3, 17), true, false, false, 100, "P003", "1.5", "3"});
+        runSql(cnn(), "UPDATE StockMaster SET WareName = ? WHERE StocId = 'JH4'", {One});
+        runSql(cnn(), "UPDATE SaleMaster SET WareName = ? WHERE SaleId = 'XS7'", {One});
+
+        const ProcResult d = call("CRAccDetail", {{"@ProdName", "*ALL"}, {"@WareName", One}});
+        struct Line { const char *prod; int cs; const char *bill; const char *qty; const char *amt; };
+        // By name: 橡皮 (U+6A61) before 铅笔 (U+94C5).
+        const Line want[] = {{"P004", 0, "", "5", "3.75"},  {"P004", 2, "", "5", "3.75"},   {"P003", 0, "", "0", "0"},
+                             {"P003", 1, "JH4", "4", "10"}, {"P003", 1, "XS7", "-1.5", "-1.8"}, {"P003", 2, "", "2.5", "8.2"}};
+        QStringList got;
+        for (int i = 0; i < d.rows.size(); ++i)
+            if (text(d, i, "ProdId") == u"P003" || text(d, i, "ProdId") == u"P004") got << QString::number(i);
+        QCOMPARE(got.size(), 6);
+        for (int k = 0; k < 6; ++k) {
+            const int i = got[k].toInt();
+            QCOMPARE(text(d, i, "ProdId"), QString::fromLatin1(want[k].prod));
+            QCOMPARE(cell(d, i, "Cs").toInt(), want[k].cs);
+            QCOMPARE(text(d, i, "BillId"), QString::fromLatin1(want[k].bill));
+            QCOMPARE(money(d, i, "Qty"), m(want[k].qty));
+            QCOMPARE(money(d, i, "Amt"), m(want[k].amt));
+        }
+        QCOMPARE(text(d, got[2].toInt(), "YwName"), LedgerReports::OpeningRow);
+        QCOMPARE(text(d, got[5].toInt(), "YwName"), LedgerReports::ClosingRow);
+        QCOMPARE(text(d, got[5].toInt(), "ProdName"), QString("铅笔"));
+
+        const ProcResult r = call("CRAcc", {{"@WareName", One}});
+        const char *cols[] = {"iBQty", "iBAmt", "iCQty", "iCAmt", "oCQty", "oCAmt", "eQty", "eAmt"};
+        const QStringList p3{"0", "0", "4", "10", "1.5", "1.8", "2.5", "8.2"}, p4{"5", "3.75", "0", "0", "0", "0", "5", "3.75"};
+        for (const auto &[prod, figures] : {std::pair{"P003", p3}, std::pair{"P004", p4}}) {
+            const int row = rowOf(r, "ProdId", prod);
+            QVERIFY(row >= 0);
+            for (int i = 0; i < 8; ++i) QCOMPARE(money(r, row, cols[i]), m(qPrintable(figures[i])));
+        }
+        // Nothing of P004 in the other warehouse: no row there.
+        QCOMPARE(rowOf(call("CRAcc", {{"@WareName", Two}}), "ProdId", "P004"), -1);
+    }
+
     // The warehouse journal lists the period's movement lines of the warehouse; every warehouse adds the
     // transfer's receiving leg.
     void warehouseJournal()
