@@ -72,6 +72,11 @@ QString signedQty(const QSqlDatabase &db)
         .arg(Dialect::flagLiteral(db, true));
 }
 
+QString once(const QSqlDatabase &db, const QString &expr)
+{
+    return backendOf(db) == Backend::Postgres ? QStringLiteral("once(%1)").arg(expr) : expr;
+}
+
 ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
 {
     ProcResult r;
