@@ -287,9 +287,15 @@ void registerSqliteFunctions(const QSqlDatabase &db)
 
 QStringList postgresFunctionScript()
 {
-    // One expression without FROM, so that the planner puts it in place of the call (no function call per row).
-    return {QStringLiteral(
-        "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
-        "SELECT CAST(CASE WHEN abs(a * b * 10000 - trunc(a * b * 10000)) = 0.5 AND mod(trunc(a * b * 10000), 2) = 0 "
-        "THEN trunc(a * b * 10000) / 10000 ELSE round(a * b, 4) END AS numeric(19,4)) $$")};
+    return {
+        // One expression without FROM, so that the planner puts it in place of the call (no function call per row).
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION mmul(a numeric, b numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+            "SELECT CAST(CASE WHEN abs(a * b * 10000 - trunc(a * b * 10000)) = 0.5 AND mod(trunc(a * b * 10000), 2) = 0 "
+            "THEN trunc(a * b * 10000) / 10000 ELSE round(a * b, 4) END AS numeric(19,4)) $$"),
+        // A sub-select whose columns call a volatile function is not merged into the outer query, so a product of a
+        // product reads the inner one as a column instead of inlining it again (mmul of an inlined mmul stays a call
+        // per row). Being plain SQL, once(x) is itself inlined to x, and parallel plans stay possible.
+        QStringLiteral("CREATE OR REPLACE FUNCTION once(a numeric) RETURNS numeric LANGUAGE sql VOLATILE PARALLEL SAFE AS $$ "
+                       "SELECT a $$")};
 }

@@ -101,5 +101,6 @@ private:
 
 // Registers the exact fixed-point SQL functions msum(x) and mmul(a,b) on an open SQLite connection.
 void registerSqliteFunctions(const QSqlDatabase &db);
-// Statements that create mmul(a,b) on PostgreSQL (half-even product to 4 decimals).
+// Statements that create mmul(a,b) on PostgreSQL (half-even product to 4 decimals) and once(x), which hands x back
+// and keeps the planner from copying the sub-select column it computes into each place that uses it.
 QStringList postgresFunctionScript();

@@ -606,7 +606,8 @@ void stepStockBalance(const QSqlDatabase &db)
 }
 
 // Step 6: PostgreSQL's mmul as one plain expression the planner inlines (it was a function with a FROM, called
-// once per row); same half-even results. SQLite registers its own on each connection.
+// once per row); same half-even results. SQLite registers its own on each connection. Step 9 runs it again for
+// once(x), added later.
 void stepInlinedProduct(const QSqlDatabase &db)
 {
     if (backendOf(db) == Backend::Postgres) runScript(db, postgresFunctionScript());
@@ -850,7 +851,7 @@ const QList<Step> &steps()
 {
     static const QList<Step> list = {stepInitial,      stepStockIndexes, stepMonthOpenings,  stepStockIndexes,
                                      stepStockBalance, stepInlinedProduct, stepListAndLookupIndexes,
-                                     stepSalesLineUpdates};
+                                     stepSalesLineUpdates, stepInlinedProduct};
     return list;
 }
 

@@ -22,6 +22,8 @@
 #include "warehousebills.h"
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QThread>
 #include <QUuid>
@@ -133,6 +135,109 @@ ProcResult storQty(const QString &prod, const QString &ware)
     return Procedures::call(QStringLiteral("GetStorQty"), {{QStringLiteral("@ProdId"), prod},
                                                            {QStringLiteral("@WareName"), ware},
                                                            {QStringLiteral("@Tag"), QStringLiteral("A")}});
+}
+
+// The plain aggregate scan a sales, price, gross-profit or movement report is compared with: the rows its figures
+// need over the same period, joined the plain way, one GROUP BY at the report's grain (none for a report that
+// lists lines), plain arithmetic only, no ORDER BY. In `sql` %T/%F are the flag literals, %B/%E bind the
+// period's begin and end.
+struct ReportScan {
+    const char *what;
+    const char *sql;
+};
+
+std::optional<ReportScan> salesFamilyScan(const QString &report)
+{
+#define SALES "SaleDetail d JOIN SaleMaster m ON m.SaleId = d.SaleId "
+#define COUNTED "m.ConfTag = %T AND COALESCE(m.CancTag, %F) = %F AND m.ConfDate >= %B AND m.ConfDate < %E"
+#define NAMES "LEFT JOIN Customers c ON c.CustId = m.CustId LEFT JOIN Products p ON p.ProdId = d.ProdId "
+#define DISC "d.UnitPric * d.Quantity * m.DisCount"
+#define BY_CUSTOMER                                                                                                    \
+    "SELECT m.CustId, SUM(d.UnitPric * d.Quantity), SUM(" DISC ") FROM " SALES "WHERE " COUNTED " GROUP BY m.CustId "  \
+    "UNION ALL SELECT m.CustId, SUM(d.UnitPric * d.Quantity), 0 FROM Adjunct_D d JOIN Adjunct_M m "                   \
+    "ON m.SaleId = d.SaleId WHERE " COUNTED " GROUP BY m.CustId"
+#define STATEMENT(detail, master, key, number, party, io)                                                              \
+    "SELECT m." key ", MAX(m." party "), MAX(m.ConfDate), MAX(m." number "), SUM(d.UnitPric * d.Quantity) FROM " detail \
+    " d JOIN " master " m ON m." key " = d." key " WHERE " COUNTED " GROUP BY m." key " "                                \
+    "UNION ALL SELECT m.PayId, m.ReLaId, m.ConfDate, m.EditPayId, m.Amount FROM PayMent m WHERE " COUNTED               \
+    " AND m.IOTag = " io
+    static const QHash<QString, ReportScan> scans = {
+        {QStringLiteral("FindPric"),
+         {"sales lines per bill and product",
+          "SELECT m.SaleId, d.ProdId, MAX(m.ConfDate), MAX(m.EditSaleId), MAX(c.CustName), MAX(p.ProdName), "
+          "SUM(d.Quantity), SUM(d.UnitPric * d.Quantity), SUM(d.UnitPric * (100 + d.Tax) * d.Quantity) FROM " SALES NAMES
+          "WHERE " COUNTED " GROUP BY m.SaleId, d.ProdId"}},
+        {QStringLiteral("Stp_CustSum"), {"sales and parts sales per customer", BY_CUSTOMER}},
+        {QStringLiteral("Stp_CustList"),
+         {"sales lines",
+          "SELECT m.CustId, c.CustName, m.SaleId, m.EditSaleId, m.ConfDate, m.RetuTag, m.CashTag, m.DisCount, p.ProdName, "
+          "p.Unit, d.UnitPric, d.Quantity, d.UnitPric * d.Quantity, " DISC " FROM " SALES NAMES "WHERE " COUNTED}},
+        {QStringLiteral("Stp_SaleTotal"),
+         {"sales, parts, exchanges and receipts per customer",
+          BY_CUSTOMER " UNION ALL SELECT m.CustId, SUM(" DISC "), 0 FROM QualCh_D d JOIN QualCh_M m ON m.SaleId = d.SaleId "
+                      "WHERE " COUNTED " AND d.ChTag = '2001' GROUP BY m.CustId "
+                      "UNION ALL SELECT m.ReLaId, SUM(m.Amount), 0 FROM PayMent m WHERE " COUNTED
+                      " AND m.IOTag = %T AND m.PayTag = '13' GROUP BY m.ReLaId"}},
+        {QStringLiteral("Tot_SaleChart"),
+         {"sales lines per product",
+          "SELECT d.ProdId, MAX(p.ProdName), SUM(d.UnitPric * d.Quantity * (100 + d.Tax)) FROM " SALES
+          "LEFT JOIN Products p ON p.ProdId = d.ProdId WHERE " COUNTED " GROUP BY d.ProdId"}},
+        {QStringLiteral("TotaDetail"),
+         {"sales lines per product and price",
+          "SELECT d.ProdId, d.UnitPric, MAX(p.ProdName), SUM(d.Quantity), SUM(d.UnitPric * d.Quantity), SUM(" DISC "), "
+          "SUM(p.PricSale * d.Quantity) FROM " SALES "LEFT JOIN Products p ON p.ProdId = d.ProdId WHERE " COUNTED
+          " GROUP BY d.ProdId, d.UnitPric"}},
+        {QStringLiteral("TotaOutDetail"),
+         {"cash sales lines",
+          "SELECT m.ConfDate, m.EditSaleId, m.SaleId, c.CustName, m.WareName, d.ProdId, p.ProdName, d.Quantity FROM " SALES
+          NAMES "WHERE " COUNTED " AND m.CashTag = %T AND COALESCE(m.RetuTag, %F) = %F"}},
+        {QStringLiteral("TotaStoc"),
+         {"sales return lines",
+          "SELECT m.ConfDate, m.EditSaleId, m.SaleId, c.CustName, m.WareName, d.ProdId, p.ProdName, d.Quantity FROM " SALES
+          NAMES "WHERE " COUNTED " AND m.RetuTag = %T"}},
+        {QStringLiteral("TotaCustDetail"),
+         {"sales per bill and receipts",
+          STATEMENT("SaleDetail", "SaleMaster", "SaleId", "EditSaleId", "CustId", "%T")}},
+        {QStringLiteral("TotaSuppDetail"),
+         {"purchases per bill and payments",
+          STATEMENT("StockDetail", "StockMaster", "StocId", "EditStocId", "SuppId", "%F")}},
+        {QStringLiteral("TotSale_ML"),
+         {"sales lines per product",
+          "SELECT d.ProdId, MAX(p.ProdName), SUM(" DISC "), SUM(d.CostPric * d.Quantity) FROM " SALES
+          "LEFT JOIN Products p ON p.ProdId = d.ProdId WHERE " COUNTED " GROUP BY d.ProdId"}},
+        {QStringLiteral("TotSale_MlB"),
+         {"sales lines per bill",
+          "SELECT m.SaleId, MAX(m.EditSaleId), MAX(m.ConfDate), MAX(c.CustName), SUM(" DISC "), "
+          "SUM(d.CostPric * d.Quantity) FROM " SALES "LEFT JOIN Customers c ON c.CustId = m.CustId WHERE " COUNTED
+          " GROUP BY m.SaleId"}},
+        {QStringLiteral("TotSale_MLD"),
+         {"sales lines",
+          "SELECT m.ConfDate, m.SaleId, m.CustId, c.CustName, d.ProdId, p.ProdName, d.Quantity, d.UnitPric, d.CostPric, "
+          DISC ", d.CostPric * d.Quantity FROM " SALES NAMES "WHERE " COUNTED}},
+    };
+#undef SALES
+#undef COUNTED
+#undef NAMES
+#undef DISC
+#undef BY_CUSTOMER
+#undef STATEMENT
+    const auto it = scans.constFind(report);
+    if (it == scans.constEnd()) return std::nullopt;
+    return *it;
+}
+
+// Times a report scan: its flags spelled for the engine, each %B/%E bound in turn.
+double reportScanMs(int runs, const ReportScan &s, const QDate &first, const QDate &last)
+{
+    QString sql = QString::fromUtf8(s.sql);
+    sql.replace(QLatin1String("%T"), t()).replace(QLatin1String("%F"), f());
+    QVariantList binds;
+    static const QRegularExpression marker(QStringLiteral("%[BE]"));
+    for (auto it = marker.globalMatch(sql); it.hasNext();)
+        binds << (it.next().captured(0) == u"%B" ? Dialect::dateTime(first.startOfDay())
+                                                  : Dialect::dateTime(last.addDays(1).startOfDay()));
+    sql.replace(marker, QStringLiteral("?"));
+    return medianMs(runs, [&] { scan(sql, binds); });
 }
 
 Row ratioRow(const QString &name, double ms, double scanMs, double limit)
@@ -428,9 +533,14 @@ void measureBooks(const Args &a, QList<Row> *rows)
                                            || name.contains(QStringLiteral("Stor"), Qt::CaseInsensitive));
             // --only may name reports instead of the whole section.
             if (!a.wants("reports") && !a.only.contains(name)) continue;
-            const std::optional<LedgerScan> own = ledgerReportScan(name, period.value(0), period.value(1));
-            const double s = own ? medianMs(runs, [&] { scan(own->sql, own->params); })
-                                 : ledger ? ledgerMs : stock ? stockMs : salesMs;
+            // Each family names its own scan; the others fall back to the general ones.
+            const std::optional<LedgerScan> ledgerOwn = ledgerReportScan(name, period.value(0), period.value(1));
+            const std::optional<ReportScan> salesOwn = ledgerOwn ? std::nullopt : salesFamilyScan(name);
+            const double s = ledgerOwn  ? medianMs(runs, [&] { scan(ledgerOwn->sql, ledgerOwn->params); })
+                             : salesOwn ? reportScanMs(runs, *salesOwn, first, last)
+                             : ledger   ? ledgerMs
+                             : stock    ? stockMs
+                                        : salesMs;
             Row r;
             try {
                 r = ratioRow(QStringLiteral("report ") + name, medianMs(runs, [&] { Procedures::call(name, params); }), s, 2.0);
@@ -438,7 +548,8 @@ void measureBooks(const Args &a, QList<Row> *rows)
                 r = Row{QStringLiteral("report ") + name, -1, s, QStringLiteral("≤ 2× scan"), false,
                         QString::fromUtf8(e.what()).left(60)};
             }
-            if (own && r.note.isEmpty()) r.note = QStringLiteral("scan: ") + own->what;
+            if (ledgerOwn && r.note.isEmpty()) r.note = QStringLiteral("scan: ") + ledgerOwn->what;
+            if (salesOwn && r.note.isEmpty()) r.note = QStringLiteral("scan: ") + QString::fromUtf8(salesOwn->what);
             r.note = r.note.isEmpty() ? (ledger ? QStringLiteral("scan: ledger rows") : stock ? QStringLiteral("scan: stock lines")
                                                                                                : QStringLiteral("scan: sales lines"))
                                       : r.note;

@@ -14,10 +14,16 @@ Money average(Money amount, Money qty)
     return divide(amount, qty).value_or(Money());
 }
 
-// Tax-inclusive amount of a line: price with tax (four decimals) × quantity, as the bills work it out.
+// Price with tax, to four decimals, as the bills work it out.
+QString taxPrice(const QString &price, const QString &tax)
+{
+    return QStringLiteral("mmul(%1, (100 + COALESCE(%2, 0)) * 0.01)").arg(price, tax);
+}
+
+// Tax-inclusive amount of a line: price with tax × quantity.
 QString taxAmount(const QString &price, const QString &tax, const QString &qty)
 {
-    return QStringLiteral("mmul(mmul(%1, (100 + COALESCE(%2, 0)) * 0.01), %3)").arg(price, tax, qty);
+    return QStringLiteral("mmul(%1, %2)").arg(taxPrice(price, tax), qty);
 }
 
 } // namespace
@@ -38,17 +44,17 @@ ProcResult FindPric(const QSqlDatabase &db, const Procedures::Params &params)
         QStringLiteral("SELECT sl.ConfDate, %1 AS Ywname, COALESCE(MAX(c.%2), sl.PartyId) AS SuppId, sl.PartyId AS RelaId, "
                        "sl.BillId, sl.BillNo, sl.ProdId, MAX(p.ProdName) AS ProdName, %3 AS Qty, %4 AS Amt, %5 AS TaxAmt, "
                        "CASE WHEN sl.RetuTag = %6 THEN 1 ELSE 0 END AS Ret "
-                       "FROM (%7) sl LEFT JOIN %8 c ON c.%9 = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
+                       "FROM (SELECT sl.*, %11 AS TaxPric FROM (%7) sl) sl "
+                       "LEFT JOIN %8 c ON c.%9 = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
                        "WHERE (? = '%10' OR RTRIM(sl.ProdId) = ?) "
                        "GROUP BY sl.ConfDate, sl.BillId, sl.BillNo, sl.PartyId, sl.RetuTag, sl.CashTag, sl.ProdId "
                        "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId")
             .arg(kind, sales ? QStringLiteral("CustName") : QStringLiteral("SuppName"),
                  Dialect::sum(db, QStringLiteral("sl.Qty")), Dialect::sum(db, QStringLiteral("sl.Amt")),
-                 Dialect::sum(db, taxAmount(QStringLiteral("sl.UnitPric"), QStringLiteral("sl.Tax"), QStringLiteral("sl.Qty"))),
-                 yes, SalesReports::billLines(db, side, true),
+                 Dialect::sum(db, QStringLiteral("mmul(sl.TaxPric, sl.Qty)")), yes, SalesReports::billLines(db, side, true),
                  sales ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
                  sales ? QStringLiteral("CustId") : QStringLiteral("SuppId"))
-            .arg(ReportSql::All);
+            .arg(ReportSql::All, ReportSql::once(db, taxPrice(QStringLiteral("sl.UnitPric"), QStringLiteral("sl.Tax"))));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId << prodId << prodId;
     QSqlQuery q = runSql(db, sql, binds);

@@ -72,6 +72,11 @@ QString signedQty(const QSqlDatabase &db)
         .arg(Dialect::flagLiteral(db, true));
 }
 
+QString once(const QSqlDatabase &db, const QString &expr)
+{
+    return backendOf(db) == Backend::Postgres ? QStringLiteral("once(%1)").arg(expr) : expr;
+}
+
 ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
 {
     ProcResult r;
@@ -81,8 +86,11 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
         r.columns << spelledAsWritten(rec.fieldName(i), q.lastQuery());
         isMoney << moneyColumns.contains(rec.fieldName(i), Qt::CaseInsensitive);
     }
+    // Room for every row and column up front: a report of a year's lines has hundreds of thousands of rows.
+    if (q.size() > 0) r.rows.reserve(q.size());
     while (q.next()) {
         QVariantList row;
+        row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {
             const QVariant v = q.value(i);
             row << (isMoney[i] && !v.isNull() ? QVariant(moneyOf(v).toString()) : v);

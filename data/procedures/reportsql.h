@@ -30,6 +30,10 @@ QString counted(const QSqlDatabase &db, const QString &alias = QStringLiteral("m
 // Quantity of detail alias d signed by the master's RetuTag: a return counts negative.
 QString signedQty(const QSqlDatabase &db);
 
+// expr computed once in its sub-select: on PostgreSQL wrapped in once(), which keeps the sub-select from being merged
+// into the outer query, so that an outer mmul of the column is inlined instead of called per row.
+QString once(const QSqlDatabase &db, const QString &expr);
+
 // The rows of q; the listed columns (case ignored) are read as money and handed out as exact decimal text.
 ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns);
 

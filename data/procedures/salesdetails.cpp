@@ -114,8 +114,9 @@ ProcResult Stp_SaleTotal(const QSqlDatabase &db, const Procedures::Params &param
             "s AS (SELECT PartyId, %2 AS SumAmt, %3 AS SumDisc, %4 AS SumRet FROM sl GROUP BY PartyId), "
             "adj AS (SELECT m.CustId AS PartyId, %5 AS AdjAmt FROM Adjunct_M m JOIN Adjunct_D d ON d.SaleId = m.SaleId "
             "WHERE %6 AND %7 GROUP BY m.CustId), "
-            "qual AS (SELECT m.CustId AS PartyId, %8 AS QualAmt FROM QualCh_M m JOIN QualCh_D d ON d.SaleId = m.SaleId "
-            "WHERE %6 AND %7 AND RTRIM(d.ChTag) = '2001' GROUP BY m.CustId), "
+            "qual AS (SELECT PartyId, %8 AS QualAmt FROM (SELECT m.CustId AS PartyId, %12 AS Amt, "
+            "COALESCE(m.DisCount, 100) AS DisCount FROM QualCh_M m JOIN QualCh_D d ON d.SaleId = m.SaleId "
+            "WHERE %6 AND %7 AND RTRIM(d.ChTag) = '2001') x GROUP BY PartyId), "
             "orth AS (SELECT m.ReLaId AS PartyId, %9 AS OrthAmt FROM PayMent m "
             "WHERE %6 AND %7 AND m.IOTag = %10 AND RTRIM(m.PayTag) = '13' GROUP BY m.ReLaId) "
             "SELECT c.CustId, c.EditCustId AS EditCustID, c.CustName, COALESCE(c.Discount, 100) AS discount, "
@@ -130,9 +131,8 @@ ProcResult Stp_SaleTotal(const QSqlDatabase &db, const Procedures::Params &param
                  Dialect::sum(db, QStringLiteral("CASE WHEN RetuTag = %1 THEN Disc ELSE 0 END").arg(yes)),
                  Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db))),
                  ReportSql::counted(db), inPeriod,
-                 Dialect::sum(db, QStringLiteral("mmul(mmul(d.UnitPric, d.Quantity), COALESCE(m.DisCount, 100) * 0.01)")),
-                 Dialect::sum(db, QStringLiteral("m.Amount")))
-            .arg(yes, ReportSql::All);
+                 Dialect::sum(db, QStringLiteral("mmul(Amt, DisCount * 0.01)")), Dialect::sum(db, QStringLiteral("m.Amount")))
+            .arg(yes, ReportSql::All, ReportSql::once(db, QStringLiteral("mmul(d.UnitPric, d.Quantity)")));
     const QVariantList p = ReportSql::bound(period);
     QVariantList binds = p;
     binds << cust << cust << p << p << p << cust << cust;

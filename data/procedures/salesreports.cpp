@@ -19,22 +19,23 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
 {
     const SideSql &s = sqlOf(side);
     const QString q = ReportSql::signedQty(db);
-    const QString amt = QStringLiteral("mmul(d.UnitPric, %1)").arg(q);
     const QString disc = side == Side::Sales ? QStringLiteral("COALESCE(m.DisCount, 100)") : QStringLiteral("100");
     const QString cash = side == Side::Sales ? QStringLiteral("m.CashTag") : Dialect::flagLiteral(db, false);
-    QString sql = QStringLiteral(
-                      "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.Remark, m.RetuTag, %4 AS CashTag, "
-                      "%5 AS DisCount, m.SaleMan, m.WareName, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
-                      "mmul(%7, %5 * 0.01) AS Disc, %11 AS CostPric, mmul(COALESCE(%11, 0), %6) AS CostAmt "
-                      "FROM %8 m JOIN %9 d ON d.%1 = m.%1 "
-                      "WHERE %10 AND m.ConfDate >= ? AND m.ConfDate < ?")
-                      .arg(QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party),
-                           cash, disc, q, amt, QString::fromLatin1(s.master), QString::fromLatin1(s.detail))
-                      .arg(ReportSql::counted(db), side == Side::Sales ? QStringLiteral("d.CostPric")
-                                                                       : QStringLiteral("d.UnitPric"));
+    const QString cost = side == Side::Sales ? QStringLiteral("d.CostPric") : QStringLiteral("d.UnitPric");
+    QString where = QStringLiteral("%1 AND m.ConfDate >= ? AND m.ConfDate < ?").arg(ReportSql::counted(db));
     if (partyFilter)
-        sql += QStringLiteral(" AND (? = '%1' OR RTRIM(m.%2) = ?)").arg(ReportSql::All, QString::fromLatin1(s.party));
-    return sql;
+        where += QStringLiteral(" AND (? = '%1' OR RTRIM(m.%2) = ?)").arg(ReportSql::All, QString::fromLatin1(s.party));
+    // The discount applies to the line's rounded amount, read from the inner select.
+    return QStringLiteral(
+               "SELECT BillId, BillNo, PartyId, ConfDate, Remark, RetuTag, CashTag, DisCount, SaleMan, WareName, ProdId, "
+               "UnitPric, Tax, Qty, Amt, mmul(Amt, DisCount * 0.01) AS Disc, CostPric, CostAmt FROM ("
+               "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.Remark, m.RetuTag, %4 AS CashTag, "
+               "%5 AS DisCount, m.SaleMan, m.WareName, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
+               "%8 AS CostPric, mmul(COALESCE(%8, 0), %6) AS CostAmt "
+               "FROM %9 m JOIN %10 d ON d.%1 = m.%1 WHERE %11) b")
+        .arg(QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party), cash, disc, q,
+             ReportSql::once(db, QStringLiteral("mmul(d.UnitPric, %1)").arg(q)), cost, QString::fromLatin1(s.master))
+        .arg(QString::fromLatin1(s.detail), where);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "db.h"
 #include "passwords.h"
+#include "procedures/reportsql.h"
 #include "schema.h"
 #include "testbackends.h"
 #include <QRegularExpression>
@@ -655,6 +656,34 @@ private slots:
         QString text;
         while (plan.next()) text += plan.value(0).toString() + u'\n';
         QVERIFY2(!text.contains(QStringLiteral("mmul")), qPrintable(text));
+    }
+
+    // A book from before once(x): the upgrade adds it, and a product of a product read through it is inlined whole
+    // (no mmul call left in the plan) with each rounding half-even.
+    void upgrade_addsOnce()
+    {
+        makeAccountSet();
+        if (backend() == Backend::Postgres) sql(m_db, QStringLiteral("DROP FUNCTION once(numeric)"));
+        // Version 8: the last one without it.
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {8});
+        QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
+        QCOMPARE(Schema::storedVersion(m_db), Schema::currentVersion());
+        const QString nested = QStringLiteral("SELECT mmul(Amt, Pct * 0.01) FROM (SELECT %1 AS Amt, CAST(? AS numeric(5,0)) AS Pct) x")
+                                   .arg(ReportSql::once(m_db, QStringLiteral("mmul(CAST(? AS numeric(19,4)), CAST(? AS numeric(9,2)))")));
+        // The inner product rounds 0.00035 up to 0.0004 (doubled 0.0008, where one rounding at the end gives 0.0007)
+        // and 0.00025 down to 0.0002; the outer products meet ties of their own.
+        for (auto [price, qty, pct, result] : {std::tuple{"0.0007", "0.50", "200", "0.0008"}, std::tuple{"0.0005", "0.50", "50", "0.0001"},
+                                               std::tuple{"0.0003", "1.00", "50", "0.0002"}, std::tuple{"-0.0005", "1.00", "50", "-0.0002"},
+                                               std::tuple{"12.3450", "3.00", "85", "31.4798"}})
+            QCOMPARE(moneyOf(scalar(nested, {QString::fromLatin1(price), QString::fromLatin1(qty), QString::fromLatin1(pct)}))
+                         .toString(),
+                     Money::parse(QString::fromLatin1(result))->toString());
+        if (backend() != Backend::Postgres) return;
+        QSqlQuery plan = sql(m_db, QStringLiteral("EXPLAIN VERBOSE SELECT mmul(Amt, 0.85) FROM (SELECT %1 AS Amt FROM SaleDetail) x")
+                                       .arg(ReportSql::once(m_db, QStringLiteral("mmul(UnitPric, Quantity)"))));
+        QString text;
+        while (plan.next()) text += plan.value(0).toString() + u'\n';
+        QVERIFY2(!text.contains(QStringLiteral("mmul")) && !text.contains(QStringLiteral("once")), qPrintable(text));
     }
 
     void upgrade_refusesNewerDatabase()
