@@ -696,12 +696,18 @@ void DataGrid::resizeColumnsToContents()
 void DataGrid::fitFooterColumns()
 {
     const QFontMetrics fm = m_footerBar->fontMetrics();
+    bool widened = false;
     for (int c = 0; c < m_footer->columnCount(); ++c) {
         const QString text = footerText(c);
         if (text.isEmpty() || m_header->isSectionHidden(c)) continue;
         const int need = fm.horizontalAdvance(text) + 10;
-        if (m_header->sectionSize(c) < need) m_header->resizeSection(c, need);
+        if (m_header->sectionSize(c) < need) {
+            m_header->resizeSection(c, need);
+            widened = true;
+        }
     }
+    // A figure that arrives after the window was sized (a whole list's count) still shows every column.
+    if (widened && isVisible()) widenWindowToColumns();
 }
 
 int DataGrid::columnsWidth() const

@@ -231,7 +231,9 @@ private slots:
         const int number = list->model()->columnOf("EditSaleId");
         QVERIFY(list->grid()->header()->sectionSize(number)
                 > list->grid()->view()->fontMetrics().horizontalAdvance(longest));
-        QVERIFY(list->grid()->view()->width() >= list->grid()->columnsWidth());
+        // Every column shows, or the window already takes the screen's whole width (the test screen is 800 px).
+        QVERIFY(list->grid()->view()->width() >= list->grid()->columnsWidth()
+                || list->frameGeometry().width() >= list->screen()->availableGeometry().width());
     }
 
     // "  打印  " prints the grid with the caption and today's date as page header.
