@@ -242,7 +242,8 @@ private:
                    {QStringLiteral("Unit"), u8(item.unit)}, {QStringLiteral("PricStoc"), cost.toString()},
                    {QStringLiteral("PricSale"), sale.toString()}, {QStringLiteral("TPrice"), sale.toString()},
                    {QStringLiteral("CPrice"), Money::fromUnits(sale.units() * 9 / 1000 * 100).toString()},
-                   {QStringLiteral("StorUppe"), 500}, {QStringLiteral("StorLowe"), 10}});
+                   {QStringLiteral("StorUppe"), 500}, {QStringLiteral("StorLowe"), 10},
+                   {QStringLiteral("UseStat"), 1}, {QStringLiteral("IsTj"), 0}, {QStringLiteral("IsCj"), 0}});
         }
         partners(w, true, m_o.customers, &m_customers);
         partners(w, false, m_o.suppliers, &m_suppliers);

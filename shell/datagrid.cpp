@@ -215,7 +215,10 @@ FooterModel::FooterModel(QAbstractItemModel *rows, QObject *parent)
     connect(m_rows, &QAbstractItemModel::columnsRemoved, this, cols);
     connect(m_rows, &QAbstractItemModel::columnsMoved, this, cols);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, cols);
-    connect(m_rows, &QAbstractItemModel::rowsInserted, this, re);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                if (!parent.isValid()) rowsAdded(first, last);
+            });
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, re);
     connect(m_rows, &QAbstractItemModel::rowsMoved, this, re);
     connect(m_rows, &QAbstractItemModel::dataChanged, this, re);
@@ -271,10 +274,14 @@ std::optional<Money> FooterModel::wholeListFigure(int column, Kind kind) const
 Money FooterModel::sum(int column) const
 {
     if (const auto whole = wholeListFigure(column, Kind::Sum)) return *whole;
+    return sumRows(column, 0, m_rows->rowCount() - 1);
+}
+
+Money FooterModel::sumRows(int column, int first, int last) const
+{
     Money total;
-    const int rows = m_rows->rowCount();
     if (column < 0 || column >= m_rows->columnCount()) return total;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = first; r <= last; ++r) {
         const QVariant v = m_rows->data(m_rows->index(r, column), Qt::EditRole);
         if (v.typeId() == QMetaType::QString && v.toString() == OverflowText) throw FixedOverflow();
         if (isNumericType(v))
@@ -301,12 +308,45 @@ void FooterModel::columnsChanged()
 void FooterModel::recompute()
 {
     if (m_computing) return;
-    m_computing = true;
     if (m_rows->columnCount() != m_columnCount) {
-        m_computing = false;
         columnsChanged();
         return;
     }
+    m_sums.clear();
+    for (auto it = m_columns.constBegin(); it != m_columns.constEnd(); ++it) {
+        if (it->kind != Kind::Sum || it.key() < 0 || it.key() >= m_columnCount) continue;
+        try {
+            m_sums.insert(it.key(), sum(it.key()));
+        } catch (const FixedOverflow &) {
+            m_sums.insert(it.key(), std::nullopt);
+        }
+    }
+    publish();
+}
+
+void FooterModel::rowsAdded(int first, int last)
+{
+    // A list filled row by row adds each row once instead of summing every row again; whole-list figures
+    // of a paged model and a changed column count take the full way.
+    if (m_computing || pagedSource(m_rows) || m_rows->columnCount() != m_columnCount) {
+        recompute();
+        return;
+    }
+    for (auto it = m_sums.begin(); it != m_sums.end(); ++it) {
+        if (!it.value()) continue;
+        try {
+            *it.value() += sumRows(it.key(), first, last);
+        } catch (const FixedOverflow &) {
+            it.value().reset();
+        }
+    }
+    publish();
+}
+
+void FooterModel::publish()
+{
+    if (m_computing) return;
+    m_computing = true;
     QStringList texts;
     texts.resize(m_columnCount);
     for (auto it = m_columns.constBegin(); it != m_columns.constEnd(); ++it) {
@@ -324,11 +364,10 @@ void FooterModel::recompute()
                 texts[col] = c.text + QString::number(m_rows->rowCount());
             break;
         case Kind::Sum:
-            try {
-                texts[col] = c.text + formatNumber(sum(col), c.format);
-            } catch (const FixedOverflow &) {
+            if (const std::optional<Money> total = m_sums.value(col))
+                texts[col] = c.text + formatNumber(*total, c.format);
+            else
                 texts[col] = OverflowText;
-            }
             break;
         case Kind::None:
             break;
@@ -572,18 +611,19 @@ constexpr int FitSampleRows = 500;
 constexpr int FitMaxWidth = 360;
 
 // Widens (never narrows) each shown column to its title and to the texts of its first rows, so that a bill
-// number or a code shows whole.
-void fitColumnsToContents(QTableView *view, QHeaderView *header)
+// number or a code shows whole. Only rows first..last of the sample are measured: a list filled row by row
+// measures each row once, not the whole sample again for every row.
+void fitColumnsToContents(QTableView *view, QHeaderView *header, int first = 0, int last = FitSampleRows - 1)
 {
     QAbstractItemModel *m = view->model();
     if (!m) return;
+    last = std::min({last, m->rowCount() - 1, FitSampleRows - 1});
     const QFontMetrics fm(view->font());
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
-    const int rows = std::min(m->rowCount(), FitSampleRows);
     for (int c = 0; c < m->columnCount(); ++c) {
         if (header->isSectionHidden(c)) continue;
         int need = header->sectionSizeHint(c);
-        for (int r = 0; r < rows; ++r)
+        for (int r = first; r <= last; ++r)
             need = std::max(need, fm.horizontalAdvance(m->index(r, c).data(Qt::DisplayRole).toString()) + margin);
         need = std::min(need, FitMaxWidth);
         if (header->sectionSize(c) < need) header->resizeSection(c, need);
@@ -664,14 +704,18 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_footer, &QAbstractItemModel::dataChanged, this, &DataGrid::fitFooterColumns);
     connect(m_footer, &QAbstractItemModel::modelReset, this, &DataGrid::fitFooterColumns);
     // A reset model gives the header default widths again: the footer's figures are fitted once more too.
-    const auto fitCells = [this] {
-        fitColumnsToContents(m_view, m_header);
+    const auto fitRows = [this](int first, int last) {
+        if (first >= FitSampleRows) return;
+        fitColumnsToContents(m_view, m_header, first, last);
         fitFooterColumns();
     };
+    const auto fitCells = [fitRows] { fitRows(0, FitSampleRows - 1); };
     connect(m_proxy, &QAbstractItemModel::modelReset, this, fitCells);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, fitCells);
-    connect(m_proxy, &QAbstractItemModel::rowsInserted, this, fitCells);
-    connect(m_proxy, &QAbstractItemModel::dataChanged, this, fitCells);
+    connect(m_proxy, &QAbstractItemModel::rowsInserted, this,
+            [fitRows](const QModelIndex &, int first, int last) { fitRows(first, last); });
+    connect(m_proxy, &QAbstractItemModel::dataChanged, this,
+            [fitRows](const QModelIndex &from, const QModelIndex &to) { fitRows(from.row(), to.row()); });
     new FirstShowWidener(this);
 }
 

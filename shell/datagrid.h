@@ -82,11 +82,17 @@ public:
 
 private:
     void columnsChanged();
+    void rowsAdded(int first, int last);
+    // Texts from the sums in m_sums.
+    void publish();
+    Money sumRows(int column, int first, int last) const;
     // The figure of a computed column over the whole list from a paged model's aggregate (nullopt: count the rows).
     std::optional<Money> wholeListFigure(int column, Kind kind) const;
     QAbstractItemModel *m_rows;
     QHash<int, Column> m_columns;
     QStringList m_texts;
+    // Sum of each summed column (nullopt: too large to hold).
+    QHash<int, std::optional<Money>> m_sums;
     int m_columnCount = 0;
     bool m_computing = false;
 };

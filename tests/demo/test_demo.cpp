@@ -204,6 +204,8 @@ private Q_SLOTS:
 
         const QString t = Dialect::flagLiteral(cnn(), true);
         const QString f = Dialect::flagLiteral(cnn(), false);
+        // Products are in use, so that searches (which show only products in use) find them.
+        QCOMPARE(count("SELECT COUNT(*) FROM Products WHERE UseStat = " + t + " AND IsTj = " + f + " AND IsCj = " + f), 30);
         // Every kind of bill, posted, and the open and voided states somewhere.
         struct KindRow { const char *table; QString where; };
         const QList<KindRow> kinds = {

@@ -166,6 +166,20 @@ private slots:
         QCOMPARE(g.footerText(1), QStringLiteral("30.50"));
         QCOMPARE(g.footerText(2), QStringLiteral("0.30"));  // text that is no number counts as zero
         QCOMPARE(g.footerText(3), QStringLiteral("记录数：3"));
+
+        // A figure too large to show marks the sum until its row goes; rows added after it keep the mark.
+        model->appendRow({new QStandardItem(QStringLiteral("大")), new QStandardItem(datagrid::OverflowText),
+                          new QStandardItem(QStringLiteral("0.7")), new QStandardItem});
+        QCOMPARE(g.footerText(1), datagrid::OverflowText);
+        QCOMPARE(g.footerText(2), QStringLiteral("1.00"));
+        model->appendRow({new QStandardItem(QStringLiteral("小")), new QStandardItem(QStringLiteral("2")),
+                          new QStandardItem(QStringLiteral("-0.25")), new QStandardItem});
+        QCOMPARE(g.footerText(1), datagrid::OverflowText);
+        QCOMPARE(g.footerText(2), QStringLiteral("0.75"));
+        model->removeRow(3);
+        QCOMPARE(g.footerText(1), QStringLiteral("32.50"));
+        QCOMPARE(g.footerText(2), QStringLiteral("0.05"));
+        QCOMPARE(g.footerText(3), QStringLiteral("记录数：4"));
     }
 
     void footerFollowsFilter()
@@ -213,6 +227,32 @@ private slots:
         g.setModel(model.get());
         QCOMPARE(g.footerModel()->columnCount(), 2);
         QCOMPARE(g.footerText(1), QStringLiteral("119"));
+    }
+
+    void columnsWidenToRowsAsTheyArrive()
+    {
+        auto model = makeModel({});
+        DataGrid g;
+        g.setModel(model.get());
+        QHeaderView *h = g.header();
+        const int before = h->sectionSize(0);
+        const QString longName = QStringLiteral("一个很长很长的货品名称一二三四五六");
+        const int need = g.view()->fontMetrics().horizontalAdvance(longName);
+        QVERIFY(before < need);
+        // Rows appended one at a time, as list windows fill their models: the third widens the column.
+        for (const QString &name : {QStringLiteral("梨"), QStringLiteral("桃"), longName})
+            model->appendRow({new QStandardItem(name), new QStandardItem, new QStandardItem, new QStandardItem});
+        QVERIFY(h->sectionSize(0) >= need);
+        // An edit of a shown row widens too.
+        const QString longer = longName + QStringLiteral("七八九十");
+        model->item(1, 0)->setText(longer);
+        QVERIFY(h->sectionSize(0) >= g.view()->fontMetrics().horizontalAdvance(longer));
+        // Rows past the first 500 are not measured: the column keeps its width.
+        while (model->rowCount() < 500)
+            model->appendRow({new QStandardItem(QStringLiteral("x")), new QStandardItem, new QStandardItem, new QStandardItem});
+        const int fitted = h->sectionSize(0);
+        model->appendRow({new QStandardItem(longer + longer), new QStandardItem, new QStandardItem, new QStandardItem});
+        QCOMPARE(h->sectionSize(0), fitted);
     }
 
     void columnFormatAndAlignment()
