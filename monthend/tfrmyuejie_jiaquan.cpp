@@ -284,6 +284,10 @@ void TfrmYueJie_JiaQuan::flushLog()
 void TfrmYueJie_JiaQuan::openReopenWindow()
 {
     auto *w = new TfrmRestMonthTotal(this);
+    // Months reopened from here: the window offers the first one again, ready to close it.
+    connect(w, &QDialog::accepted, this, [this] {
+        if (!m_running) loadBooks();
+    });
     w->show();
 }
 

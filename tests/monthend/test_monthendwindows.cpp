@@ -241,10 +241,19 @@ private Q_SLOTS:
         button(reopen, "btnOk")->click();
         QCOMPARE(m_prompter->lastText(), MonthEnd::Text::BadDate);
         QCOMPARE(MonthEnd::readBooks(cnn()).lastClosed, March);
+        // Closed through March, the window offers April; reopened from March it offers March at once.
+        QCOMPARE(child<QComboBox>(w, "cbMonth")->currentText(), QStringLiteral("04"));
         child<QLineEdit>(reopen, "edMonth")->setText(QStringLiteral("03"));
         button(reopen, "btnOk")->click();
         QCOMPARE(m_prompter->lastText(), MonthEnd::Text::Reopened);
         QCOMPARE(MonthEnd::readBooks(cnn()).nextMonth(), March);
+        QCOMPARE(child<QComboBox>(w, "cbYear")->currentText(), QStringLiteral("2026"));
+        QCOMPARE(child<QComboBox>(w, "cbMonth")->currentText(), QStringLiteral("03"));
+        child<QLineEdit>(w, "edCode")->setText(MonthEnd::ConfirmCode);
+        m_prompter->answers.enqueue(Prompter::Yes);
+        button(w, "btnStart")->click();
+        QCOMPARE(m_prompter->lastText(), MonthEnd::Text::Closed);
+        QCOMPARE(MonthEnd::readBooks(cnn()).lastClosed, March);
         delete w;
     }
 
