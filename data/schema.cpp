@@ -614,7 +614,7 @@ void stepInlinedProduct(const QSqlDatabase &db)
 }
 
 // Step 8: the sales lines' single-column indexes go (their covering indexes serve the same look-ups), and on
-// PostgreSQL their pages keep room for updated lines: pages written from now on; those full already stay so.
+// PostgreSQL their pages keep room for updated lines: pages written from now on (step 10 rewrites the full ones).
 void stepSalesLineUpdates(const QSqlDatabase &db)
 {
     for (const char *col : {"SaleId", "ProdId"})
@@ -622,6 +622,21 @@ void stepSalesLineUpdates(const QSqlDatabase &db)
                        .arg(constraintName("ix", QStringLiteral("SaleDetail"), {QLatin1String(col)})));
     if (backendOf(db) == Backend::Postgres)
         runSql(db, QStringLiteral("ALTER TABLE SaleDetail SET (fillfactor = %1)").arg(kSalesLineFillFactor));
+}
+
+// Step 10: on PostgreSQL the sales lines are written again, so that the pages of lines from before step 8 get
+// the room its fill factor keeps (a table keeps its full pages until it is rewritten). CLUSTER rewrites inside
+// the upgrade's transaction, where VACUUM FULL may not run; the lines end up in bill order, and the table is
+// not marked to be clustered again.
+void stepRewriteSalesLines(const QSqlDatabase &db)
+{
+    if (backendOf(db) != Backend::Postgres) return;
+    const Table *t = findTable(QStringLiteral("SaleDetail"));
+    ensureIndexes(db, *t);
+    runSql(db, QStringLiteral("CLUSTER SaleDetail USING %1")
+                   .arg(constraintName("ix", t->name, {QStringLiteral("SaleId"), QStringLiteral("ProdId"),
+                                                       QStringLiteral("Quantity")})));
+    runSql(db, QStringLiteral("ALTER TABLE SaleDetail SET WITHOUT CLUSTER"));
 }
 
 } // namespace
@@ -851,7 +866,7 @@ const QList<Step> &steps()
 {
     static const QList<Step> list = {stepInitial,      stepStockIndexes, stepMonthOpenings,  stepStockIndexes,
                                      stepStockBalance, stepInlinedProduct, stepListAndLookupIndexes,
-                                     stepSalesLineUpdates, stepInlinedProduct};
+                                     stepSalesLineUpdates, stepInlinedProduct, stepRewriteSalesLines};
     return list;
 }
 

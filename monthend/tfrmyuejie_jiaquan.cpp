@@ -43,7 +43,7 @@ TfrmYueJie_JiaQuan::TfrmYueJie_JiaQuan(QWidget *parent) : TFrm(parent)
 {
     setObjectName(QStringLiteral("TfrmYueJie_JiaQuan"));
     setWindowTitle(QStringLiteral("进销存月结(全月一次加权平均价)"));
-    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    setTitleButtons(Qt::WindowCloseButtonHint);
     buildForm();
     loadBooks();
     auto *reopen = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), this);
@@ -81,7 +81,9 @@ void TfrmYueJie_JiaQuan::buildForm()
     m_start = new QPushButton(QStringLiteral("开始结存"), this);
     m_start->setObjectName(QStringLiteral("btnStart"));
     m_start->setMinimumHeight(48);
-    m_start->setStyleSheet(QStringLiteral("color: red; font-size: 16pt; font-weight: bold;"));
+    // Red only while it can be pressed, so that the disabled button looks disabled.
+    m_start->setStyleSheet(QStringLiteral("QPushButton { font-size: 16pt; font-weight: bold; } "
+                                          "QPushButton:enabled { color: red; }"));
     connect(m_start, &QPushButton::clicked, this, &TfrmYueJie_JiaQuan::startRun);
     grid->addWidget(m_start, 0, 2, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("(确认码是：%1，每个月只能结存一次)").arg(MonthEnd::ConfirmCode), this), 2,
@@ -282,6 +284,10 @@ void TfrmYueJie_JiaQuan::flushLog()
 void TfrmYueJie_JiaQuan::openReopenWindow()
 {
     auto *w = new TfrmRestMonthTotal(this);
+    // Months reopened from here: the window offers the first one again, ready to close it.
+    connect(w, &QDialog::accepted, this, [this] {
+        if (!m_running) loadBooks();
+    });
     w->show();
 }
 

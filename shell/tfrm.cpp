@@ -148,11 +148,24 @@ QMdiSubWindow *TFrm::subWindow() const
 QMdiSubWindow *TFrm::showInArea(QMdiArea *area)
 {
     QMdiSubWindow *sw = subWindow();
-    if (!sw || sw->mdiArea() != area) sw = area->addSubWindow(this);
+    if (!sw || sw->mdiArea() != area) sw = area->addSubWindow(this, subWindowFlags());
     show();
     sw->show();
     area->setActiveSubWindow(sw);
     return sw;
+}
+
+void TFrm::setTitleButtons(Qt::WindowFlags buttons)
+{
+    m_titleButtons = buttons;
+    m_ownTitleButtons = true;
+    if (QMdiSubWindow *sw = subWindow()) sw->setWindowFlags(subWindowFlags());
+}
+
+Qt::WindowFlags TFrm::subWindowFlags() const
+{
+    if (!m_ownTitleButtons) return {};
+    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | m_titleButtons;
 }
 
 bool TFrm::event(QEvent *event)

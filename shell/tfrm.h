@@ -36,8 +36,17 @@ public:
     QMdiSubWindow *showInArea(QMdiArea *area);
 
 protected:
+    // The buttons on the title bar of the form's sub-window (Qt::Window...ButtonHint flags), beside its system
+    // menu; without this call it has the usual minimise, maximise and close buttons.
+    void setTitleButtons(Qt::WindowFlags buttons);
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Flags of a new sub-window: none for Qt's default ones.
+    Qt::WindowFlags subWindowFlags() const;
+    Qt::WindowFlags m_titleButtons;
+    bool m_ownTitleButtons = false;
 };
 
 // Create with new: closing deletes it. Through prompter().exec() it stays readable until control

@@ -4,12 +4,17 @@
 // usage: bench_monthend [products=10000] [lines=1000000]
 // BENCH_BOOKS keeps the filled books (made on the first run) and starts later runs from a copy: a file on
 // SQLite, the name of a template database on PostgreSQL.
+// BENCH_OLD_PAGES (PostgreSQL) makes the books as they were before the sales lines kept room on their pages
+// (full pages): "1" leaves them at schema version 9, so that opening each round's copy runs the upgrade that
+// writes the lines again (its time is printed); "full" marks them up to date with the pages still full, as books
+// upgraded before that step were.
 #include "clock.h"
 #include "../benchstats.h"
 #include "db.h"
 #include "dbserver.h"
 #include "monthend.h"
 #include "procedures/stock.h"
+#include "schema.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,6 +117,25 @@ void fill(const QSqlDatabase &db, int products, int lines)
     runSql(db, backendOf(db) == Backend::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
+// The sales lines on full pages, as books written before they kept room for updates (their fill factor was set
+// later, by the upgrade, and the pages stayed full); at schema version 9 unless markCurrent.
+void makeOldPages(const QSqlDatabase &db, bool markCurrent)
+{
+    runSql(db, QStringLiteral("ALTER TABLE SaleDetail RESET (fillfactor)"));
+    runSql(db, QStringLiteral("CLUSTER SaleDetail USING ix_saledetail_saleid_prodid_quantity"));
+    runSql(db, QStringLiteral("ALTER TABLE SaleDetail SET WITHOUT CLUSTER"));
+    runSql(db, QStringLiteral("ALTER TABLE SaleDetail SET (fillfactor = 50)"));
+    runSql(db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {markCurrent ? Schema::currentVersion() : 9});
+    runSql(db, QStringLiteral("VACUUM ANALYZE SaleDetail"));
+}
+
+// Pages and bytes of the sales lines' table (PostgreSQL).
+QString salesLinePages(const QSqlDatabase &db)
+{
+    const qint64 bytes = scalarSql(db, QStringLiteral("SELECT pg_relation_size('saledetail')")).toLongLong();
+    return QStringLiteral("%1 pages, %2 MB").arg(bytes / 8192).arg(double(bytes) / 1048576.0, 0, 'f', 1);
+}
+
 // Processor time of the PostgreSQL backend process pid, when it runs on this machine (0 otherwise): the
 // server does most of the work there, so the client's time alone says little.
 double serverCpuSeconds(qint64 pid)
@@ -207,6 +231,8 @@ int main(int argc, char **argv)
                sql.arg(Dialect::quoteIdent(server->databaseName(to)), Dialect::quoteIdent(server->databaseName(from))));
     };
     const bool reuse = postgres ? server->databaseExists(keptCode) : QFile::exists(keptFile);
+    const QString oldPages = postgres ? qEnvironmentVariable("BENCH_OLD_PAGES") : QString();
+    double openSeconds = 0;   // opening the last round's copy, with its upgrade
     // Fresh books for a round, copied from the kept ones, with nobody connected to the copy.
     const auto freshBooks = [&] {
         QSqlDatabase::database(connection, false).close();
@@ -222,7 +248,11 @@ int main(int argc, char **argv)
                 return false;
             }
         }
-        return server->openAccountSet(connection, code, &error);
+        QElapsedTimer opening;
+        opening.start();
+        const bool opened = server->openAccountSet(connection, code, &error);
+        openSeconds = seconds(opening);
+        return opened;
     };
     try {
         QElapsedTimer t;
@@ -236,6 +266,12 @@ int main(int argc, char **argv)
                 return failed();
             fill(QSqlDatabase::database(connection), products, lines);
             std::printf("filled %d products, %d lines in %.1f s\n", products, lines, seconds(t));
+            if (!oldPages.isEmpty()) {
+                makeOldPages(QSqlDatabase::database(connection), oldPages == QLatin1String("full"));
+                std::printf("sales lines on full pages (%s), schema version %d\n",
+                            qUtf8Printable(salesLinePages(QSqlDatabase::database(connection))),
+                            Schema::storedVersion(QSqlDatabase::database(connection)));
+            }
             if (postgres) {
                 // A database is copied only while nobody is connected to it.
                 QSqlDatabase::database(connection).close();
@@ -257,6 +293,9 @@ int main(int argc, char **argv)
             const QSqlDatabase db = QSqlDatabase::database(connection);
             const qint64 backendPid = postgres ? scalarSql(db, QStringLiteral("SELECT pg_backend_pid()")).toLongLong() : 0;
             const auto cpuNow = [&] { return cpuSeconds() + serverCpuSeconds(backendPid); };
+            if (postgres)
+                std::printf("round %d: opened in %.2f s; sales lines %s\n", round, openSeconds,
+                            qUtf8Printable(salesLinePages(db)));
             aggregateMonthLines(db, true, d1, d2);
             aggregateMonthLines(db, false, d1, d2);
             stockAsOf(db, d2.startOfDay(), false);

@@ -5,6 +5,7 @@
 #include "monthfixture.h"
 #include "scriptedprompter.h"
 #include "session.h"
+#include "showsingleform.h"
 #include "testbackends.h"
 #include "tfrmrestmonthtotal.h"
 #include "tfrmstocktotaltable.h"
@@ -14,6 +15,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -42,6 +45,19 @@ QStringList items(QComboBox *box)
 }
 
 void processDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Pixels of w drawn in a strong red.
+int redPixels(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 90 && c.blue() < 90) ++n;
+        }
+    return n;
+}
 }
 
 class TestMonthEndWindows : public QObject {
@@ -104,6 +120,34 @@ private Q_SLOTS:
         QCOMPARE(month->currentText(), QStringLiteral("02"));
         QVERIFY(!year->isEnabled() && !month->isEnabled());
         delete w;
+    }
+
+    // As the user sees it in the main window: the sub-window has the system menu and the close button only, and
+    // the big start button is red while it can be pressed and looks disabled while it cannot.
+    void windowLook()
+    {
+        QMdiArea area;
+        area.resize(1000, 700);
+        area.show();
+        auto *w = ShowSingleForm<TfrmYueJie_JiaQuan>(&area);
+        const Qt::WindowFlags f = w->subWindow()->windowFlags();
+        QVERIFY(f & Qt::WindowSystemMenuHint);
+        QVERIFY(f & Qt::WindowCloseButtonHint);
+        QVERIFY(!(f & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
+        QPushButton *start = button(w, "btnStart");
+        QVERIFY(!start->isEnabled());   // books not opened
+        QCOMPARE(redPixels(start), 0);
+        w->close();
+        processDeletes();
+
+        QCOMPARE(MonthEnd::openBooks(cnn(), QDate(2026, 3, 1)), MonthEnd::OpenResult::Opened);
+        w = ShowSingleForm<TfrmYueJie_JiaQuan>(&area);
+        start = button(w, "btnStart");
+        QVERIFY(start->isEnabled());
+        QVERIFY(redPixels(start) > 0);
+        w->close();
+        processDeletes();
     }
 
     void closingAMonth()
@@ -197,10 +241,19 @@ private Q_SLOTS:
         button(reopen, "btnOk")->click();
         QCOMPARE(m_prompter->lastText(), MonthEnd::Text::BadDate);
         QCOMPARE(MonthEnd::readBooks(cnn()).lastClosed, March);
+        // Closed through March, the window offers April; reopened from March it offers March at once.
+        QCOMPARE(child<QComboBox>(w, "cbMonth")->currentText(), QStringLiteral("04"));
         child<QLineEdit>(reopen, "edMonth")->setText(QStringLiteral("03"));
         button(reopen, "btnOk")->click();
         QCOMPARE(m_prompter->lastText(), MonthEnd::Text::Reopened);
         QCOMPARE(MonthEnd::readBooks(cnn()).nextMonth(), March);
+        QCOMPARE(child<QComboBox>(w, "cbYear")->currentText(), QStringLiteral("2026"));
+        QCOMPARE(child<QComboBox>(w, "cbMonth")->currentText(), QStringLiteral("03"));
+        child<QLineEdit>(w, "edCode")->setText(MonthEnd::ConfirmCode);
+        m_prompter->answers.enqueue(Prompter::Yes);
+        button(w, "btnStart")->click();
+        QCOMPARE(m_prompter->lastText(), MonthEnd::Text::Closed);
+        QCOMPARE(MonthEnd::readBooks(cnn()).lastClosed, March);
         delete w;
     }
 

@@ -582,6 +582,65 @@ private slots:
         check();
     }
 
+    // Books whose sales lines were written before their pages kept room (version 9, filled whole): the upgrade
+    // writes them again so that PostgreSQL has room on each page for a second version of its lines, and every
+    // line comes through as it was. On SQLite the step changes nothing.
+    void upgrade_rewritesFullSalesLines()
+    {
+        makeAccountSet();
+        const bool pg = backendOf(m_db) == Backend::Postgres;
+        if (pg) sql(m_db, QStringLiteral("ALTER TABLE SaleDetail RESET (fillfactor)"));
+        {
+            Transaction t(m_db);
+            QSqlQuery ins = prepareSql(m_db, QStringLiteral("INSERT INTO SaleDetail (SaleId, ProdId, EditProdId, "
+                                                            "Quantity, UnitPric, CostPric, Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            for (int i = 0; i < 600; ++i) {
+                const QString prod = QStringLiteral("P%1").arg(i % 37, 3, 10, QLatin1Char('0'));
+                execSql(ins, {QStringLiteral("XS%1").arg(i / 8, 5, 10, QLatin1Char('0')), prod, prod,
+                              Quantity::fromUnits(i * 7 + 1).toString(), Money::fromUnits(i * 12347 + 5).toString(),
+                              Money::fromUnits(i * 3 + 1).toString(), QStringLiteral("第%1行").arg(i)});
+            }
+            t.commit();
+        }
+        // As step 8 left them: the fill factor set, the pages still full.
+        if (pg) sql(m_db, QStringLiteral("ALTER TABLE SaleDetail SET (fillfactor = 50)"));
+        const auto lines = [&] {
+            QSqlQuery q = sql(m_db, QStringLiteral("SELECT SaleId, ProdId, EditProdId, Quantity, UnitPric, CostPric, Remark "
+                                                   "FROM SaleDetail ORDER BY SaleId, Remark"));
+            QStringList out;
+            while (q.next())
+                out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                   qtyOf(q.value(3)).toString(), moneyOf(q.value(4)).toString(),
+                                   moneyOf(q.value(5)).toString(), q.value(6).toString()}
+                           .join(u'|');
+            return out;
+        };
+        const QStringList before = lines();
+        QCOMPARE(before.size(), 600);
+        const QString size = QStringLiteral("SELECT pg_relation_size('saledetail')");
+        const qint64 fullSize = pg ? scalar(size).toLongLong() : 0;
+
+        sql(m_db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {9});
+        QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());
+        QCOMPARE(Schema::storedVersion(m_db), Schema::currentVersion());
+        QCOMPARE(lines(), before);
+        if (!pg) return;
+        const qint64 roomySize = scalar(size).toLongLong();
+        QVERIFY2(roomySize >= fullSize * 8 / 5, qPrintable(QStringLiteral("%1 -> %2").arg(fullSize).arg(roomySize)));
+        QCOMPARE(scalar(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = 'saledetail'::regclass"))
+                     .toString(),
+                 QStringLiteral("fillfactor=50"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index WHERE indrelid = 'saledetail'::regclass "
+                                       "AND indisclustered")).toInt(),
+                 0);
+        // A new cost on every line, as a month's closing writes it, stays on the lines' pages.
+        {
+            Transaction t(m_db);
+            sql(m_db, QStringLiteral("UPDATE SaleDetail SET CostPric = CostPric + 1"));
+            QCOMPARE(scalar(size).toLongLong(), roomySize);
+        }
+    }
+
     void upgrade_emptyDatabase()
     {
         QCOMPARE(attempt([&] { Schema::upgrade(m_db); }), QString());

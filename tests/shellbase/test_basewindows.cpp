@@ -87,6 +87,14 @@ public:
     using TFrm::TFrm;
 };
 
+// A form whose sub-window offers only the given title-bar buttons.
+class ButtonsForm : public TFrm {
+    Q_OBJECT
+public:
+    explicit ButtonsForm(Qt::WindowFlags buttons) { setTitleButtons(buttons); }
+    void setButtons(Qt::WindowFlags buttons) { setTitleButtons(buttons); }
+};
+
 // Derived from GridForm: a different class for ShowSingleForm.
 class DerivedGridForm : public GridForm {
     Q_OBJECT
@@ -308,6 +316,27 @@ private slots:
         secondSub->close();
         QTRY_VERIFY(secondGuard.isNull());
         QTRY_VERIFY(secondSub.isNull());
+    }
+
+    // A form keeps the title-bar buttons it chose, set before or after it went into the area; others have all.
+    void titleButtons()
+    {
+        QMdiArea area;
+        area.resize(800, 600);
+        area.show();
+        const Qt::WindowFlags minMax = Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
+        auto *plain = new OtherForm;
+        QVERIFY((plain->showInArea(&area)->windowFlags() & minMax) == minMax);
+
+        auto *form = new ButtonsForm(Qt::WindowCloseButtonHint);
+        QMdiSubWindow *sub = form->showInArea(&area);
+        QVERIFY(sub->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(sub->windowFlags() & Qt::WindowSystemMenuHint);
+        QVERIFY(!(sub->windowFlags() & minMax));
+        form->setButtons(Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+        QVERIFY(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(sub->isVisible());
     }
 
     void showSingleFormReusesOpenWindow()
