@@ -48,7 +48,8 @@ TfrmStocktotalTable::TfrmStocktotalTable(QWidget *parent) : TFrm(parent)
     m_grid->setColumnHidden(ProdId, true);
     m_grid->setColumnFormat(Price, QStringLiteral("0.000"));
     m_grid->setColumnFormat(Amount, QStringLiteral("0.000"));
-    m_grid->setFooterSum(Qty);
+    // Quantities are numeric(9,2): the sum shows their two decimals, as the rows do.
+    m_grid->setFooterSum(Qty, QStringLiteral("0.00"));
     m_grid->setFooterSum(Amount, QStringLiteral("0.000"));
     m_grid->setSortingEnabled(true);
     m_grid->setPrintTitle(QStringLiteral("月结存表"));

@@ -274,6 +274,9 @@ private Q_SLOTS:
         // 38 − 1.5 + 6 + 8; 38 × 5.75 − 1.5 × 7.346 + 6 × 2.5 + 8 × 1.625 = 218.5 − 11.019 + 15 + 13.
         QCOMPARE(grid->footerSum(TfrmStocktotalTable::Qty), *Money::parse("50.5"));
         QCOMPARE(grid->footerSum(TfrmStocktotalTable::Amount), *Money::parse("235.481"));
+        // The quantity sum shows two decimals, as the quantities do.
+        QCOMPARE(grid->footerText(TfrmStocktotalTable::Qty), QStringLiteral("50.50"));
+        QCOMPARE(grid->footerText(TfrmStocktotalTable::Amount), QStringLiteral("235.481"));
 
         m_prompter->inputs.enqueue({true, QStringLiteral("abc-9")});
         w->findBarcode();
