@@ -41,6 +41,7 @@ TfrmChangezhtao::TfrmChangezhtao(QWidget *parent) : BooksetDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: not resizable
     layout->addLayout(form);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TfrmChangezhtao::confirm);

@@ -75,6 +75,7 @@ TSeverSetFrm::TSeverSetFrm(bool firstRun, const BooksetProfile &profile, QWidget
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: not resizable
     layout->addWidget(group);
     layout->addLayout(buttons);
 

@@ -47,6 +47,7 @@ TFrmSetSys::TFrmSetSys(QWidget *parent) : TFrmb(parent)
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: not resizable
     layout->addLayout(form);
     layout->addLayout(buttons);
 

@@ -81,13 +81,18 @@ private slots:
     {
         int changedCalls = 0;
         QString userSeenByCallback;
-        sp->dialogScripts.enqueue([](QDialog *d) {
+        bool fixedSize = false;
+        sp->dialogScripts.enqueue([&fixedSize](QDialog *d) {
             auto *f = qobject_cast<TfrmChangezhtao *>(d);
+            // A dialog border: the window cannot be resized.
+            f->layout()->activate();
+            fixedSize = f->minimumSize() == f->maximumSize();
             fill(f, Second, QStringLiteral("张三"), QStringLiteral(" zs "));
             return d->result();
         });
         const bool switched = ShowChangeAccountSet(nullptr, [&] { ++changedCalls; userSeenByCallback = session().UserName; });
         QVERIFY(switched);
+        QVERIFY(fixedSize);
         QVERIFY(sp->messages.isEmpty());
         QCOMPARE(changedCalls, 1);
         QCOMPARE(userSeenByCallback, QStringLiteral("张三"));

@@ -108,6 +108,9 @@ private slots:
         QVERIFY(f.serverEdit()->isEnabled());
         QVERIFY(!f.modified());
         QCOMPARE(f.windowTitle(), QStringLiteral("远程设置"));
+        // A single border: the window cannot be resized.
+        f.layout()->activate();
+        QCOMPARE(f.minimumSize(), f.maximumSize());
     }
 
     void enterWalksTheFieldsAndClicksButtons()

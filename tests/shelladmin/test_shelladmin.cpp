@@ -735,6 +735,9 @@ private slots:
         RegistryKey().setValue(SettingNames::CompayName, QStringLiteral("旧公司"));
         TFrmSetSys dlg;
         keep(dlg);
+        // A dialog border: the window cannot be resized.
+        dlg.layout()->activate();
+        QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
         auto *number = dlg.findChild<QLineEdit *>(QStringLiteral("edtMachineNo"));
         auto *company = dlg.findChild<QLineEdit *>(QStringLiteral("edtCompany"));
         QCOMPARE(number->text(), QStringLiteral("07"));
