@@ -274,6 +274,9 @@ QWidget *TMainFrm::openWindow(const Commands::Command &c)
         const auto answer = prompter().ask(ChangeAccountSetQuestion, session().BoxCaption,
                                            Prompter::Yes | Prompter::No, Prompter::No);
         if (answer != Prompter::Yes) return nullptr;
+        // The windows of the books being left close first: kept open, their next save or adjustment would
+        // write into the other books.
+        if (!closeBookWindows()) return nullptr;
     }
     if (c.presetPeriod) {
         const QDate today = Clock::today();
@@ -350,6 +353,15 @@ void TMainFrm::windowCommand(const QString &id)
         if (active->widget() && active->widget()->objectName() == WindowIds::Navigator) active->showMinimized();
         else active->close();
     }
+}
+
+bool TMainFrm::closeBookWindows()
+{
+    for (QMdiSubWindow *sw : m_mdi->subWindowList()) {
+        if (sw->widget() && sw->widget()->objectName() == WindowIds::Navigator) continue;
+        if (!sw->close()) return false;
+    }
+    return true;
 }
 
 void TMainFrm::tile(Qt::Orientation orientation)

@@ -50,6 +50,8 @@ private:
     void windowCommand(const QString &id);
     void updateWindowMenu();
     void tile(Qt::Orientation orientation);
+    // Closes every window but the navigator; false when one refused (its unsaved edits kept).
+    bool closeBookWindows();
     QWidget *openWindow(const Commands::Command &c);
 
     QMdiArea *m_mdi = nullptr;

@@ -15,6 +15,7 @@
 #include "tmainfrm.h"
 #include "utilty.h"
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -91,6 +92,7 @@ private slots:
         static const QStringList needAccountSet = {QStringLiteral("refusedCommandOpensNothing"),
                                                    QStringLiteral("allowedCommandSetsFlags"),
                                                    QStringLiteral("changeAccountSetAsksFirst"),
+                                                   QStringLiteral("changeAccountSetClosesTheBooksWindows"),
                                                    QStringLiteral("shellWindowsAreRegistered")};
         const bool withAccountSet = needAccountSet.contains(QLatin1String(QTest::currentTestFunction()));
         TESTDB_SETUP(withAccountSet);
@@ -350,6 +352,40 @@ private slots:
             QVERIFY(p->messages.isEmpty());
         }
         QCOMPARE(p->dialogs.contains(WindowIds::ChangeAccountSet), dialogShown);
+    }
+
+    void changeAccountSetClosesTheBooksWindows()
+    {
+        // A window with unsaved edits that refuses to close keeps the switch from happening.
+        struct Refusing : QWidget {
+            bool refuse = true;
+            void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+        };
+        TMainFrm w;
+        w.show();
+        QWidget *nav = new QWidget;
+        nav->setObjectName(WindowIds::Navigator);
+        w.mdiArea()->addSubWindow(nav)->show();
+        QPointer<QMdiSubWindow> plain = w.mdiArea()->addSubWindow(new QWidget);
+        plain->setAttribute(Qt::WA_DeleteOnClose);
+        plain->show();
+        auto *refusing = new Refusing;
+        QPointer<QMdiSubWindow> kept = w.mdiArea()->addSubWindow(refusing);
+        kept->show();
+
+        p->answers.enqueue(Prompter::Yes);
+        w.runCommand(QStringLiteral("sys.changeaccountset"));
+        QVERIFY(!p->dialogs.contains(WindowIds::ChangeAccountSet));
+        QVERIFY(kept && kept->isVisible());
+
+        refusing->refuse = false;
+        p->answers.enqueue(Prompter::Yes);
+        w.runCommand(QStringLiteral("sys.changeaccountset"));
+        QVERIFY(p->dialogs.contains(WindowIds::ChangeAccountSet));
+        QVERIFY(!plain || !plain->isVisible());
+        QVERIFY(!kept || !kept->isVisible());
+        // The navigator stays.
+        QVERIFY(nav->isVisible());
     }
 
     void windowMenu()
