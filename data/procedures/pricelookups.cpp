@@ -57,7 +57,8 @@ ProcResult FindPric(const QSqlDatabase &db, const Procedures::Params &params)
             .arg(ReportSql::All, ReportSql::once(db, taxPrice(QStringLiteral("sl.UnitPric"), QStringLiteral("sl.Tax"))));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId << prodId << prodId;
-    QSqlQuery q = runSql(db, sql, binds);
+    ReportSql::Query report(db, sql, binds);
+    QSqlQuery &q = *report;
 
     ProcResult r;
     r.columns = {"ConfDate", "Ywname", "SuppId", "RelaId", "BillId", "BillNo", "ProdId", "ProdName", "Qty",
@@ -101,7 +102,8 @@ ProcResult purchaseCosts(const QSqlDatabase &db, const ReportSql::Period &period
                  ReportSql::All);
     QVariantList binds = ReportSql::bound(period);
     binds << ware << ware << prod << prod;
-    QSqlQuery q = runSql(db, sql, binds);
+    ReportSql::Query report(db, sql, binds);
+    QSqlQuery &q = *report;
 
     ProcResult r;
     r.columns = {"StocId", "EditStocId", "ConfDate", "YwName", "TaxUnitPric", "UnitPric", "iQty", "oQty"};

@@ -31,15 +31,9 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
     // nothing and is left out: PostgreSQL cannot inline a product of products and calls it row by row.
     // PostgreSQL's exact product is a numeric expression of many steps; a whole quantity times a price of four
     // places needs no rounding, and most lines have one.
-    QString amount = QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db));
-    if (backendOf(db) == Backend::Postgres)
-        amount = QStringLiteral("(CASE WHEN d.Quantity = trunc(d.Quantity) THEN CAST(d.UnitPric * %1 AS numeric(19,4)) "
-                                "ELSE %2 END)")
-                     .arg(ReportSql::signedQty(db), amount);
-    const QString owed = customers ? QStringLiteral("CASE WHEN COALESCE(m.DisCount, 100) = 100 THEN %1 "
-                                                    "ELSE mmul(%1, COALESCE(m.DisCount, 100) * 0.01) END")
-                                         .arg(amount)
-                                   : amount;
+    const QString amount =
+        ReportSql::product(db, QStringLiteral("d.UnitPric"), ReportSql::signedQty(db), QStringLiteral("d.Quantity"));
+    const QString owed = customers ? ReportSql::discounted(amount, QStringLiteral("COALESCE(m.DisCount, 100)")) : amount;
     const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
     const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
     const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
@@ -98,7 +92,8 @@ QList<Balance> balances(const QSqlDatabase &db, Side side, const Period &period,
     const QVariant begin = Dialect::dateTime(period.begin);
     QVariantList params{begin, begin, begin, begin};
     params << movementParams(period.endExclusive, {}, party);
-    QSqlQuery q = runSql(db, sql, params);
+    ReportSql::Query report(db, sql, params);
+    QSqlQuery &q = *report;
     QList<Balance> out;
     while (q.next()) {
         Balance b;
@@ -144,7 +139,8 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
                                        "ORDER BY ConfDate, BillNo")
                             .arg(movements(db, side, true));
     const QVariantList binds = movementParams(period.endExclusive, period.begin, party);
-    QSqlQuery q = runSql(db, sql, binds);
+    ReportSql::Query report(db, sql, binds);
+    QSqlQuery &q = *report;
     QList<Entry> out;
     while (q.next())
         out << Entry{q.value(0).toString().trimmed(), q.value(1), q.value(2).toString().trimmed(),
@@ -224,8 +220,7 @@ ProcResult stream(const QSqlDatabase &db, const QList<Side> &sides, const Proced
     const QString sql = QStringLiteral("SELECT YwName, BillId, ConfDate, RelaName, Amt, Remark, Cs FROM (%1) j "
                                        "ORDER BY ConfDate, BillNo")
                             .arg(parts.join(QStringLiteral(" UNION ALL ")));
-    QSqlQuery q = runSql(db, sql, binds);
-    return ReportSql::resultOf(q, {QStringLiteral("Amt")});
+    return ReportSql::resultOf(db, sql, binds, {QStringLiteral("Amt")});
 }
 
 } // namespace
