@@ -108,8 +108,7 @@ ProcResult Stp_SaleTotal(const QSqlDatabase &db, const Procedures::Params &param
     const QString inPeriod = QStringLiteral("m.ConfDate >= ? AND m.ConfDate < ?");
     const QString sql =
         QStringLiteral(
-            "WITH sl AS (%1), "
-            "s AS (SELECT PartyId, %2 AS SumAmt, %3 AS SumDisc, %4 AS SumRet FROM sl GROUP BY PartyId), "
+            "WITH s AS (SELECT PartyId, %2 AS SumAmt, %3 AS SumDisc, %4 AS SumRet FROM (%1) sl GROUP BY PartyId), "
             "adj AS (SELECT m.CustId AS PartyId, %5 AS AdjAmt FROM Adjunct_M m JOIN Adjunct_D d ON d.SaleId = m.SaleId "
             "WHERE %6 AND %7 GROUP BY m.CustId), "
             "qual AS (SELECT PartyId, %8 AS QualAmt FROM (SELECT m.CustId AS PartyId, %12 AS Amt, "

@@ -62,8 +62,9 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
         params << ReportSql::bound(period);
     }
     const QString sql =
-        QStringLiteral("WITH sl AS (%1), adj AS (%2), s AS (SELECT PartyId, %3 AS SumAmt, %4 AS SumTax FROM sl "
-                       "GROUP BY PartyId) "
+        // The lines are read in the sum's own sub-select: a WITH of them would be written out whole first.
+        QStringLiteral("WITH s AS (SELECT PartyId, %3 AS SumAmt, %4 AS SumTax FROM (%1) sl GROUP BY PartyId), "
+                       "adj AS (%2) "
                        "SELECT s.PartyId AS CustId, COALESCE(c.%5, s.PartyId) AS EditId, "
                        "COALESCE(c.%6, s.PartyId) AS RelaName, %7 AS Discount, s.SumAmt, s.SumTax, "
                        "COALESCE(a.AdjAmt, 0) AS AdjAmt "
