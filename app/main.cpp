@@ -1,3 +1,4 @@
+#include "clock.h"
 #include "qtprompter.h"
 #include "safeapplication.h"
 #include "startup.h"
@@ -51,6 +52,7 @@
 
 int main(int argc, char **argv)
 {
+    Clock::useZoneFileOnce();
     SafeApplication app(argc, argv);
     installPrompter(std::make_unique<QtPrompter>());
     Startup::registerShellWindows();

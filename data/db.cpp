@@ -74,12 +74,12 @@ bool flagOf(const QVariant &v)
 }
 
 namespace {
-QSqlQuery newQuery(const QSqlDatabase &db)
+QSqlQuery newQuery(const QSqlDatabase &db, bool streamed = false)
 {
     QSqlQuery q(db);
     // PostgreSQL streams a forward-only result and drops the rest of it when another statement runs on the
     // connection, so a loop that queries inside it would silently miss rows: there the result is read whole.
-    q.setForwardOnly(backendOf(db) == Backend::SQLite);
+    q.setForwardOnly(streamed || backendOf(db) == Backend::SQLite);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return q;
 }
@@ -103,16 +103,28 @@ void execSql(QSqlQuery &q, const QVariantList &params)
     if (!q.exec()) throw failureOf(q);
 }
 
-QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+namespace {
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool streamed)
 {
+    QSqlQuery q = newQuery(db, streamed);
     if (params.isEmpty()) {
-        QSqlQuery q = newQuery(db);
         if (!q.exec(sql)) throw failureOf(q);
         return q;
     }
-    QSqlQuery q = prepareSql(db, sql);
+    if (!q.prepare(sql)) throw failureOf(q);
     execSql(q, params);
     return q;
+}
+}
+
+QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    return run(db, sql, params, false);
+}
+
+QSqlQuery runSqlStreamed(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    return run(db, sql, params, true);
 }
 
 QVariant scalarSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params)

@@ -56,6 +56,10 @@ bool flagOf(const QVariant &v);
 
 // Prepares, binds and runs; throws DbError with the server's message on failure.
 QSqlQuery runSql(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+// The same, read forward only on both backends: on PostgreSQL the rows then come one by one instead of as one
+// buffered result, and the rest is dropped when another statement runs on the connection, so the caller reads the
+// result to its end before running anything else.
+QSqlQuery runSqlStreamed(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 // A statement prepared once to run several times through execSql; throws DbError on failure.
 QSqlQuery prepareSql(const QSqlDatabase &db, const QString &sql);
 // Binds the values in order and runs a prepared statement; throws DbError on failure.

@@ -83,12 +83,22 @@ QString format(std::int64_t units, int scale, int decimals, bool grouping)
     const std::int64_t p = pow10(decimals);
     unsigned long long whole = static_cast<unsigned long long>(v / p);
     unsigned long long frac = static_cast<unsigned long long>(v % p);
-    QString w = QString::number(whole);
-    if (grouping)
-        for (int k = w.size() - 3; k > 0; k -= 3) w.insert(k, u',');
-    QString out = neg ? QStringLiteral("-") + w : w;
-    if (decimals > 0) out += u'.' + QString::number(frac).rightJustified(decimals, u'0');
-    return out;
+    // Written backwards into one buffer: reports format every figure of hundreds of thousands of rows.
+    char16_t buf[80];
+    int at = 80;
+    if (decimals > 0) {
+        for (int k = 0; k < decimals && at > 40; ++k, frac /= 10) buf[--at] = char16_t(u'0' + frac % 10);
+        buf[--at] = u'.';
+    }
+    int digits = 0;
+    do {
+        if (grouping && digits > 0 && digits % 3 == 0) buf[--at] = u',';
+        buf[--at] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+        ++digits;
+    } while (whole != 0);
+    if (neg) buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(buf + at), 80 - at);
 }
 
 std::int64_t fromDoubleViaText(double v, int scale)

@@ -194,6 +194,7 @@ QString codeOf(const QString &text)
 
 int main(int argc, char **argv)
 {
+    Clock::useZoneFileOnce();
     setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     const int products = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;

@@ -1,9 +1,11 @@
 #include "benchcommands.h"
+#include "clock.h"
 #include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
+    Clock::useZoneFileOnce();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && args.first() == QLatin1String("soak"))

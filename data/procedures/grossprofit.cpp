@@ -48,8 +48,7 @@ ProcResult TotSale_ML(const QSqlDatabase &db, const Procedures::Params &params)
                                  SalesReports::billLines(db, Side::Sales, true), QString::fromLatin1(m.join));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId;
-    QSqlQuery q = runSql(db, sql, binds);
-    ProcResult r = ReportSql::resultOf(q, kMoney);
+    ProcResult r = ReportSql::resultOf(db, sql, binds, kMoney);
     ReportSql::appendDifference(r, QStringLiteral("AmtML"), QStringLiteral("Amt"), QStringLiteral("CostAmt"));
     return r;
 }
@@ -69,8 +68,7 @@ ProcResult TotSale_MLD(const QSqlDatabase &db, const Procedures::Params &params)
             .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All);
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << cust << cust << prod << prod << man << man;
-    QSqlQuery q = runSql(db, sql, binds);
-    ProcResult r = ReportSql::resultOf(q, kMoney);
+    ProcResult r = ReportSql::resultOf(db, sql, binds, kMoney);
     ReportSql::appendDifference(r, QStringLiteral("AmtML"), QStringLiteral("Amt"), QStringLiteral("CostAmt"));
     return r;
 }
@@ -85,8 +83,7 @@ ProcResult TotSale_MlB(const QSqlDatabase &db, const Procedures::Params &params)
                        "ORDER BY sl.ConfDate, sl.BillNo")
             .arg(kindOf(db), Dialect::sum(db, QStringLiteral("sl.Disc")), Dialect::sum(db, QStringLiteral("sl.CostAmt")),
                  SalesReports::billLines(db, Side::Sales, false));
-    QSqlQuery q = runSql(db, sql, ReportSql::bound(ReportSql::period(params)));
-    ProcResult r = ReportSql::resultOf(q, kMoney);
+    ProcResult r = ReportSql::resultOf(db, sql, ReportSql::bound(ReportSql::period(params)), kMoney);
     ReportSql::appendDifference(r, QStringLiteral("AmtML"), QStringLiteral("Amt"), QStringLiteral("CostAmt"));
     return r;
 }
@@ -103,8 +100,7 @@ ProcResult Tot_SaleChart(const QSqlDatabase &db, const Procedures::Params &param
                  byCustomer ? QStringLiteral("LEFT JOIN Customers c ON c.CustId = sl.PartyId")
                             : QStringLiteral("LEFT JOIN Products p ON p.ProdId = sl.ProdId"),
                  byCustomer ? QStringLiteral("sl.PartyId") : QStringLiteral("sl.ProdId"));
-    QSqlQuery q = runSql(db, sql, ReportSql::bound(ReportSql::period(params)));
-    return ReportSql::resultOf(q, kMoney);
+    return ReportSql::resultOf(db, sql, ReportSql::bound(ReportSql::period(params)), kMoney);
 }
 
 QList<MonthAmount> salesByMonth(const QSqlDatabase &db, const QDate &begin, const QDate &end, const QString &prodId,

@@ -66,8 +66,7 @@ ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
     const QString sql = QStringLiteral("WITH ") + f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
                                                "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv "
                                                "ORDER BY MoveDate, BillNo, ProdName, ProdId");
-    QSqlQuery q = runSql(db, sql, f.params);
-    return ReportSql::resultOf(q, kFigures);
+    return ReportSql::resultOf(db, sql, f.params, kFigures);
 }
 
 ProcResult CRAcc(const QSqlDatabase &db, const Procedures::Params &params)
@@ -87,8 +86,7 @@ ProcResult CRAcc(const QSqlDatabase &db, const Procedures::Params &params)
                          "ORDER BY MAX(p.ProdName), s.ProdId")
               .arg(part(0, "s.Qty"), part(0, "s.Amt"), part(1, "s.Qty"), part(1, "s.Amt"), part(3, "-s.Qty"),
                    part(3, "-s.Amt"), Dialect::sum(db, QStringLiteral("s.Qty")), Dialect::sum(db, QStringLiteral("s.Amt")));
-    QSqlQuery q = runSql(db, sql, f.params);
-    return ReportSql::resultOf(q, kFigures);
+    return ReportSql::resultOf(db, sql, f.params, kFigures);
 }
 
 ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
@@ -110,8 +108,7 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
                  Dialect::sum(db, QStringLiteral("Amt")));
     QVariantList binds = lines.params + before.params;
     binds << prodName << prodName << prodName << prodName;
-    QSqlQuery q = runSql(db, sql, binds);
-    const ProcResult listed = ReportSql::resultOf(q, kFigures);
+    const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures);
 
     // Each product's rows as listed, opened by its opening row (a zero one when nothing lay before the period) and
     // closed by the closing row: opening plus the period's movements.

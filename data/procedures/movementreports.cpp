@@ -141,8 +141,7 @@ ProcResult movementLines(const QSqlDatabase &db, Direction direction, const Repo
         const QString key = v.trimmed().isEmpty() ? ReportSql::All : v.trimmed();
         binds << key << key;
     }
-    QSqlQuery q = runSql(db, sql, binds);
-    return ReportSql::resultOf(q, {});
+    return ReportSql::resultOf(db, sql, binds, {});
 }
 
 ProcResult TotaStoc(const QSqlDatabase &db, const Procedures::Params &params)

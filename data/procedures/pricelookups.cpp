@@ -20,11 +20,6 @@ QString taxPrice(const QString &price, const QString &tax)
     return QStringLiteral("mmul(%1, (100 + COALESCE(%2, 0)) * 0.01)").arg(price, tax);
 }
 
-// Tax-inclusive amount of a line: price with tax × quantity.
-QString taxAmount(const QString &price, const QString &tax, const QString &qty)
-{
-    return QStringLiteral("mmul(%1, %2)").arg(taxPrice(price, tax), qty);
-}
 
 } // namespace
 
@@ -57,7 +52,8 @@ ProcResult FindPric(const QSqlDatabase &db, const Procedures::Params &params)
             .arg(ReportSql::All, ReportSql::once(db, taxPrice(QStringLiteral("sl.UnitPric"), QStringLiteral("sl.Tax"))));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId << prodId << prodId;
-    QSqlQuery q = runSql(db, sql, binds);
+    ReportSql::Query report(db, sql, binds);
+    QSqlQuery &q = *report;
 
     ProcResult r;
     r.columns = {"ConfDate", "Ywname", "SuppId", "RelaId", "BillId", "BillNo", "ProdId", "ProdName", "Qty",
@@ -96,12 +92,15 @@ ProcResult purchaseCosts(const QSqlDatabase &db, const ReportSql::Period &period
                        "GROUP BY m.StocId, m.EditStocId, m.ConfDate, m.RetuTag ORDER BY m.ConfDate, m.EditStocId")
             .arg(yes, Dialect::sum(db, bought),
                  Dialect::sum(db, QStringLiteral("CASE WHEN m.RetuTag = %1 THEN d.Quantity ELSE 0 END").arg(yes)),
-                 Dialect::sum(db, taxAmount(QStringLiteral("d.UnitPric"), QStringLiteral("d.Tax"), bought)),
-                 Dialect::sum(db, QStringLiteral("mmul(d.UnitPric, %1)").arg(bought)), ReportSql::counted(db),
+                 Dialect::sum(db, ReportSql::product(db, taxPrice(QStringLiteral("d.UnitPric"), QStringLiteral("d.Tax")),
+                                                     bought, QStringLiteral("d.Quantity"))),
+                 Dialect::sum(db, ReportSql::product(db, QStringLiteral("d.UnitPric"), bought, QStringLiteral("d.Quantity"))),
+                 ReportSql::counted(db),
                  ReportSql::All);
     QVariantList binds = ReportSql::bound(period);
     binds << ware << ware << prod << prod;
-    QSqlQuery q = runSql(db, sql, binds);
+    ReportSql::Query report(db, sql, binds);
+    QSqlQuery &q = *report;
 
     ProcResult r;
     r.columns = {"StocId", "EditStocId", "ConfDate", "YwName", "TaxUnitPric", "UnitPric", "iQty", "oQty"};

@@ -17,9 +17,10 @@ bool tagOf(const Procedures::Params &params)
 
 // Bills (their lines summed) and payments of one side as a sub-select with RelaId, ConfDate, BillId, BillNo,
 // YwName, Owed, Paid, Remark: posted, not voided, dated before the period's end and, with fromBegin, not before its
-// begin. The lines are summed per bill key alone (read in key order), the bill's columns joined after. Binds: see
-// movementParams.
-QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
+// begin. The lines are summed per bill key alone (read in key order), the bill's columns joined after. With
+// `perLine` each line stands alone with only RelaId, ConfDate, Owed, Paid: for sums per partner, which need no bill.
+// Binds: see movementParams.
+QString movements(const QSqlDatabase &db, Side side, bool fromBegin, bool perLine = false)
 {
     const bool customers = side == Side::Customers;
     const QString yes = Dialect::flagLiteral(db, true);
@@ -31,15 +32,9 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
     // nothing and is left out: PostgreSQL cannot inline a product of products and calls it row by row.
     // PostgreSQL's exact product is a numeric expression of many steps; a whole quantity times a price of four
     // places needs no rounding, and most lines have one.
-    QString amount = QStringLiteral("mmul(d.UnitPric, %1)").arg(ReportSql::signedQty(db));
-    if (backendOf(db) == Backend::Postgres)
-        amount = QStringLiteral("(CASE WHEN d.Quantity = trunc(d.Quantity) THEN CAST(d.UnitPric * %1 AS numeric(19,4)) "
-                                "ELSE %2 END)")
-                     .arg(ReportSql::signedQty(db), amount);
-    const QString owed = customers ? QStringLiteral("CASE WHEN COALESCE(m.DisCount, 100) = 100 THEN %1 "
-                                                    "ELSE mmul(%1, COALESCE(m.DisCount, 100) * 0.01) END")
-                                         .arg(amount)
-                                   : amount;
+    const QString amount =
+        ReportSql::product(db, QStringLiteral("d.UnitPric"), ReportSql::signedQty(db), QStringLiteral("d.Quantity"));
+    const QString owed = customers ? ReportSql::discounted(amount, QStringLiteral("COALESCE(m.DisCount, 100)")) : amount;
     const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
     const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
     const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
@@ -48,6 +43,16 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
     const auto since = [fromBegin](const char *alias) {
         return fromBegin ? QStringLiteral(" AND %1.ConfDate >= ?").arg(QLatin1String(alias)) : QString();
     };
+    if (perLine)
+        return QStringLiteral(
+                   "SELECT m.%1 AS RelaId, m.ConfDate, %2 AS Owed, 0 AS Paid FROM %3 m JOIN %4 d ON d.%5 = m.%5 "
+                   "WHERE %6 AND m.ConfDate < ?%7 AND (? = '%8' OR RTRIM(m.%1) = ?) "
+                   "UNION ALL "
+                   "SELECT p.ReLaId, p.ConfDate, 0, p.Amount FROM PayMent p "
+                   "WHERE %9 AND p.IOTag = %10 AND p.ConfDate < ?%11 AND (? = '%8' OR RTRIM(p.ReLaId) = ?)")
+            .arg(party, owed, master, detail, key, ReportSql::counted(db), since("m"), ReportSql::All,
+                 ReportSql::counted(db, QStringLiteral("p")))
+            .arg(Dialect::flagLiteral(db, customers), since("p"));
     return QStringLiteral(
                "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, b.Owed, 0 AS Paid, m.Remark "
                "FROM (SELECT m.%2 AS Id, %5 AS Owed FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
@@ -91,14 +96,15 @@ QList<Balance> balances(const QSqlDatabase &db, Side side, const Period &period,
                        "(SELECT RelaId, %2 AS bOwed, %3 AS bPaid, %4 AS qOwed, %5 AS qPaid FROM (%6) mv GROUP BY RelaId) t "
                        "LEFT JOIN %7 c ON c.%8 = t.RelaId ORDER BY COALESCE(c.%9, t.RelaId), t.RelaId")
             .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), part("Owed", "<"), part("Paid", "<"),
-                 part("Owed", ">="), part("Paid", ">="), movements(db, side, false),
+                 part("Owed", ">="), part("Paid", ">="), movements(db, side, false, true),
                  customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
                  customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"),
                  customers ? QStringLiteral("EditCustId") : QStringLiteral("EditSuppId"));
     const QVariant begin = Dialect::dateTime(period.begin);
     QVariantList params{begin, begin, begin, begin};
     params << movementParams(period.endExclusive, {}, party);
-    QSqlQuery q = runSql(db, sql, params);
+    ReportSql::Query report(db, sql, params);
+    QSqlQuery &q = *report;
     QList<Balance> out;
     while (q.next()) {
         Balance b;
@@ -144,7 +150,8 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
                                        "ORDER BY ConfDate, BillNo")
                             .arg(movements(db, side, true));
     const QVariantList binds = movementParams(period.endExclusive, period.begin, party);
-    QSqlQuery q = runSql(db, sql, binds);
+    ReportSql::Query report(db, sql, binds);
+    QSqlQuery &q = *report;
     QList<Entry> out;
     while (q.next())
         out << Entry{q.value(0).toString().trimmed(), q.value(1), q.value(2).toString().trimmed(),
@@ -162,7 +169,7 @@ Money openingBalance(const QSqlDatabase &db, Side side, const QDateTime &begin, 
     QSqlQuery q = runSql(db,
                          QStringLiteral("SELECT %1, %2 FROM (%3) mv")
                              .arg(Dialect::sum(db, QStringLiteral("Owed")), Dialect::sum(db, QStringLiteral("Paid")),
-                                  movements(db, side, false)),
+                                  movements(db, side, false, true)),
                          movementParams(begin, {}, relaId));
     return q.next() ? moneyOf(q.value(0)) - moneyOf(q.value(1)) : Money();
 }
@@ -224,8 +231,7 @@ ProcResult stream(const QSqlDatabase &db, const QList<Side> &sides, const Proced
     const QString sql = QStringLiteral("SELECT YwName, BillId, ConfDate, RelaName, Amt, Remark, Cs FROM (%1) j "
                                        "ORDER BY ConfDate, BillNo")
                             .arg(parts.join(QStringLiteral(" UNION ALL ")));
-    QSqlQuery q = runSql(db, sql, binds);
-    return ReportSql::resultOf(q, {QStringLiteral("Amt")});
+    return ReportSql::resultOf(db, sql, binds, {QStringLiteral("Amt")});
 }
 
 } // namespace

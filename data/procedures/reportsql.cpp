@@ -40,6 +40,32 @@ QString spelledAsWritten(const QString &name, const QString &sql)
     return c.hasMatch() ? c.captured(1) : name;
 }
 
+// Text that Money's exact text gives back unchanged: [-]digits.dddd without a leading zero (but "0.dddd"), not
+// "-0.0000", at most 14 whole digits. PostgreSQL hands a numeric(19,4) column back so.
+bool isExactMoneyText(const QString &s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = n > 0 && s[0] == u'-' ? 1 : 0;
+    const qsizetype whole = n - 5 - i;
+    if (whole < 1 || whole > 14 || s[n - 5] != u'.') return false;
+    if (whole > 1 && s[i] == u'0') return false;
+    bool nonZero = false;
+    for (qsizetype k = i; k < n; ++k) {
+        if (k == n - 5) continue;
+        const char16_t c = s[k].unicode();
+        if (c < u'0' || c > u'9') return false;
+        nonZero = nonZero || c != u'0';
+    }
+    return nonZero || i == 0;
+}
+
+// A money value as exact text: PostgreSQL's text of a numeric(19,4) is kept as it is.
+QVariant moneyText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString && isExactMoneyText(*static_cast<const QString *>(v.constData()))) return v;
+    return moneyOf(v).toString();
+}
+
 } // namespace
 
 Period period(const Procedures::Params &params)
@@ -72,6 +98,19 @@ QString signedQty(const QSqlDatabase &db)
         .arg(Dialect::flagLiteral(db, true));
 }
 
+QString product(const QSqlDatabase &db, const QString &price, const QString &qty, const QString &wholeTest)
+{
+    const QString exact = QStringLiteral("mmul(%1, %2)").arg(price, qty);
+    if (backendOf(db) != Backend::Postgres) return exact;
+    return QStringLiteral("(CASE WHEN %1 = trunc(%1) THEN CAST(%2 * %3 AS numeric(19,4)) ELSE %4 END)")
+        .arg(wholeTest, price, qty, exact);
+}
+
+QString discounted(const QString &amount, const QString &percent)
+{
+    return QStringLiteral("(CASE WHEN %2 = 100 THEN %1 ELSE mmul(%1, %2 * 0.01) END)").arg(amount, percent);
+}
+
 QString once(const QSqlDatabase &db, const QString &expr)
 {
     return backendOf(db) == Backend::Postgres ? QStringLiteral("once(%1)").arg(expr) : expr;
@@ -81,23 +120,64 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
 {
     ProcResult r;
     const QSqlRecord rec = q.record();
+    const int columns = rec.count();
     QList<bool> isMoney;
-    for (int i = 0; i < rec.count(); ++i) {
+    for (int i = 0; i < columns; ++i) {
         r.columns << spelledAsWritten(rec.fieldName(i), q.lastQuery());
         isMoney << moneyColumns.contains(rec.fieldName(i), Qt::CaseInsensitive);
     }
     // Room for every row and column up front: a report of a year's lines has hundreds of thousands of rows.
     if (q.size() > 0) r.rows.reserve(q.size());
     while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i) {
-            const QVariant v = q.value(i);
-            row << (isMoney[i] && !v.isNull() ? QVariant(moneyOf(v).toString()) : v);
+        QVariantList &row = r.rows.emplace_back();
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            QVariant v = q.value(i);
+            row << (isMoney[i] && !v.isNull() ? moneyText(v) : std::move(v));
         }
-        r.rows << row;
     }
     return r;
+}
+
+ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                    const QStringList &moneyColumns)
+{
+    Query q(db, sql, params);
+    return resultOf(*q, moneyColumns);
+}
+
+namespace {
+// After a failure inside the caller's transaction this fails too, and the rollback undoes the settings.
+void resetTuning(const QSqlDatabase &db)
+{
+    QSqlQuery reset(db);
+    reset.exec(QStringLiteral("RESET jit"));
+}
+
+QSqlQuery tunedRun(const QSqlDatabase &db, const QString &sql, const QVariantList &params, bool *tuned)
+{
+    if (backendOf(db) == Backend::Postgres) {
+        runSql(db, QStringLiteral("SET jit = off"));
+        *tuned = true;
+    }
+    try {
+        return runSqlStreamed(db, sql, params);
+    } catch (...) {
+        if (*tuned) resetTuning(db);
+        throw;
+    }
+}
+} // namespace
+
+Query::Query(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+    : m_db(db), m_query(tunedRun(db, sql, params, &m_tuned))
+{
+}
+
+Query::~Query()
+{
+    m_query.finish();
+    if (m_tuned) resetTuning(m_db);
 }
 
 void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend)

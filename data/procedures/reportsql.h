@@ -30,12 +30,41 @@ QString counted(const QSqlDatabase &db, const QString &alias = QStringLiteral("m
 // Quantity of detail alias d signed by the master's RetuTag: a return counts negative.
 QString signedQty(const QSqlDatabase &db);
 
+// price × quantity rounded to money, half to even, as mmul(price, qty). On PostgreSQL a whole quantity (tested on
+// `wholeTest`, the quantity column) times a price of four places needs no rounding and is taken as it is: the
+// exact mmul is a numeric expression of many steps per row.
+QString product(const QSqlDatabase &db, const QString &price, const QString &qty, const QString &wholeTest);
+// amount × discount percent rounded to money; a full price (100) leaves the amount as it is.
+QString discounted(const QString &amount, const QString &percent);
+
 // expr computed once in its sub-select: on PostgreSQL wrapped in once(), which keeps the sub-select from being merged
 // into the outer query, so that an outer mmul of the column is inlined instead of called per row.
 QString once(const QSqlDatabase &db, const QString &expr);
 
+// A report's statement run and read forward only. On PostgreSQL the session compiles no machine code for it while
+// it is read (on a year's lines compiling cost a second and gained nothing), then returns to its default. A larger
+// work_mem would sort in memory, but sorts its ties otherwise than the statement ever did. Read the rows to the end
+// before running another statement on the connection.
+class Query {
+public:
+    Query(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+    QSqlQuery &operator*() { return m_query; }
+    QSqlQuery *operator->() { return &m_query; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_tuned = false;
+    QSqlQuery m_query;
+};
+
 // The rows of q; the listed columns (case ignored) are read as money and handed out as exact decimal text.
 ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns);
+// Runs the statement, read forward only, and hands back its rows as above.
+ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                    const QStringList &moneyColumns);
 
 // Appends the column `name` = minuend − subtrahend to every row, exact.
 void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend);

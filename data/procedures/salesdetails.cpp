@@ -69,8 +69,7 @@ ProcResult productDetail(const QSqlDatabase &db, Side side, const Period &period
                  Dialect::sum(db, QStringLiteral("Disc")));
     QVariantList binds = ReportSql::bound(period);
     binds << prod << prod;
-    QSqlQuery q = runSql(db, sql, binds);
-    return ReportSql::resultOf(q, kMoney);
+    return ReportSql::resultOf(db, sql, binds, kMoney);
 }
 
 ProcResult salesmanDetail(const QSqlDatabase &db, Side side, const Period &period, const QString &saleName)
@@ -96,8 +95,7 @@ ProcResult salesmanDetail(const QSqlDatabase &db, Side side, const Period &perio
             .arg(Dialect::sum(db, QStringLiteral("TaxAmt")));
     QVariantList binds = ReportSql::bound(period);
     binds << man << man;
-    QSqlQuery q = runSql(db, sql, binds);
-    ProcResult r = ReportSql::resultOf(q, kMoney);
+    ProcResult r = ReportSql::resultOf(db, sql, binds, kMoney);
     appendSum(r, QStringLiteral("SumAmt"), QStringLiteral("Amt"), QStringLiteral("TaxAmt"));
     return r;
 }
@@ -110,8 +108,7 @@ ProcResult Stp_SaleTotal(const QSqlDatabase &db, const Procedures::Params &param
     const QString inPeriod = QStringLiteral("m.ConfDate >= ? AND m.ConfDate < ?");
     const QString sql =
         QStringLiteral(
-            "WITH sl AS (%1), "
-            "s AS (SELECT PartyId, %2 AS SumAmt, %3 AS SumDisc, %4 AS SumRet FROM sl GROUP BY PartyId), "
+            "WITH s AS (SELECT PartyId, %2 AS SumAmt, %3 AS SumDisc, %4 AS SumRet FROM (%1) sl GROUP BY PartyId), "
             "adj AS (SELECT m.CustId AS PartyId, %5 AS AdjAmt FROM Adjunct_M m JOIN Adjunct_D d ON d.SaleId = m.SaleId "
             "WHERE %6 AND %7 GROUP BY m.CustId), "
             "qual AS (SELECT PartyId, %8 AS QualAmt FROM (SELECT m.CustId AS PartyId, %12 AS Amt, "
@@ -136,8 +133,7 @@ ProcResult Stp_SaleTotal(const QSqlDatabase &db, const Procedures::Params &param
     const QVariantList p = ReportSql::bound(period);
     QVariantList binds = p;
     binds << cust << cust << p << p << p << cust << cust;
-    QSqlQuery q = runSql(db, sql, binds);
-    ProcResult r = ReportSql::resultOf(q, {QStringLiteral("SyqkAmt"), QStringLiteral("SumAmt"),
+    ProcResult r = ReportSql::resultOf(db, sql, binds, {QStringLiteral("SyqkAmt"), QStringLiteral("SumAmt"),
                                            QStringLiteral("SumAmt_disc"), QStringLiteral("AdjAmt"),
                                            QStringLiteral("SumRet"), QStringLiteral("QualAmt"), QStringLiteral("OrthAmt")});
 

@@ -28,14 +28,16 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
     // The discount applies to the line's rounded amount, read from the inner select.
     return QStringLiteral(
                "SELECT BillId, BillNo, PartyId, ConfDate, Remark, RetuTag, CashTag, DisCount, SaleMan, WareName, ProdId, "
-               "UnitPric, Tax, Qty, Amt, mmul(Amt, DisCount * 0.01) AS Disc, CostPric, CostAmt FROM ("
+               "UnitPric, Tax, Qty, Amt, %12 AS Disc, CostPric, CostAmt FROM ("
                "SELECT m.%1 AS BillId, m.%2 AS BillNo, m.%3 AS PartyId, m.ConfDate, m.Remark, m.RetuTag, %4 AS CashTag, "
                "%5 AS DisCount, m.SaleMan, m.WareName, d.ProdId, d.UnitPric, d.Tax, %6 AS Qty, %7 AS Amt, "
-               "%8 AS CostPric, mmul(COALESCE(%8, 0), %6) AS CostAmt "
+               "%8 AS CostPric, %13 AS CostAmt "
                "FROM %9 m JOIN %10 d ON d.%1 = m.%1 WHERE %11) b")
         .arg(QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party), cash, disc, q,
-             ReportSql::once(db, QStringLiteral("mmul(d.UnitPric, %1)").arg(q)), cost, QString::fromLatin1(s.master))
-        .arg(QString::fromLatin1(s.detail), where);
+             ReportSql::once(db, ReportSql::product(db, QStringLiteral("d.UnitPric"), q, QStringLiteral("d.Quantity"))),
+             cost, QString::fromLatin1(s.master))
+        .arg(QString::fromLatin1(s.detail), where, ReportSql::discounted(QStringLiteral("Amt"), QStringLiteral("DisCount")),
+             ReportSql::product(db, QStringLiteral("COALESCE(%1, 0)").arg(cost), q, QStringLiteral("d.Quantity")));
 }
 
 namespace {
@@ -60,8 +62,9 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
         params << ReportSql::bound(period);
     }
     const QString sql =
-        QStringLiteral("WITH sl AS (%1), adj AS (%2), s AS (SELECT PartyId, %3 AS SumAmt, %4 AS SumTax FROM sl "
-                       "GROUP BY PartyId) "
+        // The lines are read in the sum's own sub-select: a WITH of them would be written out whole first.
+        QStringLiteral("WITH s AS (SELECT PartyId, %3 AS SumAmt, %4 AS SumTax FROM (%1) sl GROUP BY PartyId), "
+                       "adj AS (%2) "
                        "SELECT s.PartyId AS CustId, COALESCE(c.%5, s.PartyId) AS EditId, "
                        "COALESCE(c.%6, s.PartyId) AS RelaName, %7 AS Discount, s.SumAmt, s.SumTax, "
                        "COALESCE(a.AdjAmt, 0) AS AdjAmt "
@@ -71,8 +74,7 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
                  Dialect::sum(db, QStringLiteral("Disc")), QString::fromLatin1(s.partyNumber),
                  QString::fromLatin1(s.partyName), sales ? QStringLiteral("COALESCE(c.Discount, 100)") : QStringLiteral("100"),
                  QString::fromLatin1(s.parties), QString::fromLatin1(s.partyKey));
-    QSqlQuery q = runSql(db, sql, params);
-    return ReportSql::resultOf(q, kMoney);
+    return ReportSql::resultOf(db, sql, params, kMoney);
 }
 
 ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, const QString &partyId)
@@ -96,8 +98,7 @@ ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, 
                  QString::fromLatin1(s.partyKey), Dialect::flagLiteral(db, true), QString::fromUtf8(s.returned),
                  QString::fromUtf8(s.sold), Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")))
             .arg(Dialect::sum(db, QStringLiteral("Disc")));
-    QSqlQuery q = runSql(db, sql, params);
-    return ReportSql::resultOf(q, kMoney);
+    return ReportSql::resultOf(db, sql, params, kMoney);
 }
 
 ProcResult productSummary(const QSqlDatabase &db, Side side, const Period &period)
@@ -108,8 +109,7 @@ ProcResult productSummary(const QSqlDatabase &db, Side side, const Period &perio
                                        "ORDER BY p.EditProdId, sl.ProdId, sl.RetuTag")
                             .arg(Dialect::sum(db, QStringLiteral("sl.Amt")), Dialect::sum(db, QStringLiteral("sl.Disc")),
                                  billLines(db, side, false));
-    QSqlQuery q = runSql(db, sql, ReportSql::bound(period));
-    return ReportSql::resultOf(q, kMoney);
+    return ReportSql::resultOf(db, sql, ReportSql::bound(period), kMoney);
 }
 
 ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params)
@@ -138,8 +138,7 @@ ProcResult TotaDetail(const QSqlDatabase &db, const Procedures::Params &params)
                  ReportSql::All, QString::fromLatin1(s.partyName));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << ware << ware << party << party << pattern("@ProdBarcode") << pattern("@ProdName");
-    QSqlQuery q = runSql(db, sql, binds);
-    return ReportSql::resultOf(q, {QStringLiteral("UnitPric"), QStringLiteral("Amt"), QStringLiteral("DisAmt"),
+    return ReportSql::resultOf(db, sql, binds, {QStringLiteral("UnitPric"), QStringLiteral("Amt"), QStringLiteral("DisAmt"),
                                    QStringLiteral("PricSale"), QStringLiteral("SaleAmt")});
 }
 
@@ -150,8 +149,7 @@ ProcResult salesmanSummary(const QSqlDatabase &db, Side side, const Period &peri
                                        "%3 AS SumAmtTax FROM (%4) sl GROUP BY COALESCE(sl.SaleMan, '') ORDER BY 1")
                             .arg(Dialect::sum(db, QStringLiteral("sl.Amt")), Dialect::sum(db, tax),
                                  Dialect::sum(db, QStringLiteral("sl.Amt + ") + tax), billLines(db, side, false));
-    QSqlQuery q = runSql(db, sql, ReportSql::bound(period));
-    return ReportSql::resultOf(q, {QStringLiteral("SumAmt"), QStringLiteral("SumTax"), QStringLiteral("SumAmtTax")});
+    return ReportSql::resultOf(db, sql, ReportSql::bound(period), {QStringLiteral("SumAmt"), QStringLiteral("SumTax"), QStringLiteral("SumAmtTax")});
 }
 
 ProcResult salesmanPerformance(const QSqlDatabase &db, const Period &period)
@@ -170,8 +168,7 @@ ProcResult salesmanPerformance(const QSqlDatabase &db, const Period &period)
                  yes, Dialect::sum(db, QStringLiteral("CASE WHEN b.RetuTag = %1 THEN 0 ELSE b.Amt END").arg(yes)),
                  Dialect::sum(db, QStringLiteral("CASE WHEN b.RetuTag = %1 THEN -b.Amt ELSE 0 END").arg(yes)),
                  Dialect::sum(db, QStringLiteral("COALESCE(paid.PayAmt, 0)")));
-    QSqlQuery q = runSql(db, sql, ReportSql::bound(period));
-    ProcResult r = ReportSql::resultOf(q, {QStringLiteral("TaxAmt"), QStringLiteral("RTaxAmt"), QStringLiteral("PayAmt")});
+    ProcResult r = ReportSql::resultOf(db, sql, ReportSql::bound(period), {QStringLiteral("TaxAmt"), QStringLiteral("RTaxAmt"), QStringLiteral("PayAmt")});
     // Returns are taken off what is still to be received.
     r.columns << QStringLiteral("NoAmt");
     for (QVariantList &row : r.rows)

@@ -1,4 +1,6 @@
 #include "appsettings.h"
+#include "clock.h"
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,27 @@ private Q_SLOTS:
         QCOMPARE(enc.size(), all.size());
         QVERIFY(enc != all);
         QCOMPARE(ScramblePassword(enc, false), all);
+    }
+
+    // The zone file is named only when TZ is unset, and local times read the same before and after.
+    void zoneFileNamedOnlyWhenTzUnset()
+    {
+        if (!QFile::exists(QStringLiteral("/etc/localtime"))) QSKIP("no /etc/localtime");
+        const bool had = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        const auto shown = [] {
+            return QDateTime::fromSecsSinceEpoch(1751331600).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        };
+        qunsetenv("TZ");
+        const QString before = shown();
+        Clock::useZoneFileOnce();
+        QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+        QCOMPARE(shown(), before);
+        qputenv("TZ", "Asia/Shanghai");
+        Clock::useZoneFileOnce();
+        QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
+        if (had) qputenv("TZ", saved);
+        else qunsetenv("TZ");
     }
 
     void missingValuesReadEmpty()

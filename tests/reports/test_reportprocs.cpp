@@ -5,6 +5,7 @@
 #include "reportfixture.h"
 #include "resultcells.h"
 #include "procedures/grossprofit.h"
+#include "procedures/reportsql.h"
 #include "procedures/salesreports.h"
 #include "tdm.h"
 #include "testbackends.h"
@@ -328,6 +329,68 @@ private slots:
         QCOMPARE(one.size(), 1);
         QCOMPARE(one[0].amt, Money::fromVariant("46.9609"));
         QVERIFY(GrossProfit::salesByMonth(cnn(), B, E, "P002", "C001").isEmpty());
+    }
+
+    // A line's amount and its discounted amount are rounded half to even at the fourth place whatever the quantity
+    // and discount: a whole quantity at full price needs no rounding, the other cases tie at the fifth place where
+    // rounding half up would differ. The sales list and the receivable book read the same figures.
+    void lineAmountsRoundHalfToEven_data()
+    {
+        QTest::addColumn<int>("discount");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("ret");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("discounted");
+        QTest::newRow("whole quantity, full price") << 100 << "3" << "0.0125" << false << "0.0375" << "0.0375";
+        QTest::newRow("half, tie down to even") << 100 << "0.50" << "0.0025" << false << "0.0012" << "0.0012";
+        QTest::newRow("returned half, tie") << 100 << "0.50" << "0.0025" << true << "-0.0012" << "-0.0012";
+        QTest::newRow("whole quantity, discount ties") << 50 << "1" << "0.0125" << false << "0.0125" << "0.0062";
+        QTest::newRow("half, then discount") << 90 << "0.50" << "0.0075" << false << "0.0038" << "0.0034";
+    }
+    void lineAmountsRoundHalfToEven()
+    {
+        QFETCH(int, discount);
+        QFETCH(QString, qty);
+        QFETCH(QString, price);
+        QFETCH(bool, ret);
+        QFETCH(QString, amount);
+        QFETCH(QString, discounted);
+        const QByteArray q = qty.toLatin1(), p = price.toLatin1();
+        addSale({"XS9", "C003", QDate(2026, 3, 16), true, false, ret, discount, "P001", q.constData(), p.constData()});
+        const ProcResult list = call("Stp_CustList", {{"@CustId", "C003"}});
+        int row = -1;
+        for (int i = 0; i < list.rows.size(); ++i)
+            if (text(list, i, "SaleId") == u"XS9") row = i;
+        QVERIFY(row >= 0);
+        QCOMPARE(text(list, row, "Amt"), amount);
+        QCOMPARE(text(list, row, "TaxAmt"), discounted);
+        const ProcResult book = call("TotaPay1", {{"@RelaId", "C003"}, {"@Tag", true}});
+        QCOMPARE(book.rows.size(), 1);
+        QCOMPARE(text(book, 0, "bqNsAmt"), discounted);
+    }
+
+    // Money columns come back as exact text with four places, whatever text the engine hands over.
+    void moneyColumnsAsExactText_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("four places") << "12.5000" << "12.5000";
+        QTest::newRow("two places") << "12.50" << "12.5000";
+        QTest::newRow("negative zero") << "-0.0000" << "0.0000";
+        QTest::newRow("leading zeros") << "007.1000" << "7.1000";
+        QTest::newRow("fifth place ties to even") << "1.00005" << "1.0000";
+        QTest::newRow("negative below one") << "-0.5000" << "-0.5000";
+        QTest::newRow("fifteen whole digits") << "123456789012345.1234" << "123456789012345.1234";
+    }
+    void moneyColumnsAsExactText()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, shown);
+        const ProcResult r = ReportSql::resultOf(cnn(), QStringLiteral("SELECT CAST(? AS VARCHAR(30)) AS Amt, 1 AS Cs"),
+                                                 {given}, {QStringLiteral("Amt")});
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(r.rows[0][0].toString(), shown);
     }
 
     void badDateRefused()
