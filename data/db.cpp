@@ -42,6 +42,10 @@ QString textEquals(const QString &column, const QString &placeholder)
 {
     return QStringLiteral("LOWER(RTRIM(%1))=LOWER(RTRIM(%2))").arg(column, placeholder);
 }
+QString sameKey(const QString &indexed, const QString &other)
+{
+    return QStringLiteral("(RTRIM(%1) = RTRIM(%2) AND %3)").arg(indexed, other, textEquals(indexed, other));
+}
 QString quoteIdent(const QString &name)
 {
     QString n = name;
