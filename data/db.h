@@ -55,6 +55,8 @@ QString quoteIdent(const QString &name);
 Money moneyOf(const QVariant &v);
 Quantity qtyOf(const QVariant &v);
 QDateTime dateTimeOf(const QVariant &v);
+// The day of a stored date or date-time (dateTimeOf(v).date() without the local-time conversion).
+QDate dateOf(const QVariant &v);
 bool flagOf(const QVariant &v);
 
 // Prepares, binds and runs; throws DbError with the server's message on failure.
