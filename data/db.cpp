@@ -42,6 +42,10 @@ QString textEquals(const QString &column, const QString &placeholder)
 {
     return QStringLiteral("LOWER(RTRIM(%1))=LOWER(RTRIM(%2))").arg(column, placeholder);
 }
+QString sameKey(const QString &indexed, const QString &other)
+{
+    return QStringLiteral("(RTRIM(%1) = RTRIM(%2) AND %3)").arg(indexed, other, textEquals(indexed, other));
+}
 QString quoteIdent(const QString &name)
 {
     QString n = name;
@@ -52,16 +56,72 @@ QString quoteIdent(const QString &name)
 
 Money moneyOf(const QVariant &v) { return Money::fromVariant(v); }
 Quantity qtyOf(const QVariant &v) { return Quantity::fromVariant(v); }
+namespace {
+// Digits of s from `at` for `count` characters, -1 when any is not a digit.
+int digitsAt(QStringView s, int at, int count)
+{
+    int n = 0;
+    for (int i = at; i < at + count; ++i) {
+        if (!s[i].isDigit() || s[i].unicode() > 127) return -1;
+        n = n * 10 + (s[i].unicode() - '0');
+    }
+    return n;
+}
+
+// "yyyy-MM-dd" at the start of s, read by hand: the format parser costs a local-time conversion per call,
+// which lists of thousands of rows pay for every date cell.
+QDate leadingDate(QStringView s)
+{
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-') return {};
+    const int y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// "HH:mm:ss" at `at` in s, invalid when it is not one.
+QTime timeAt(QStringView s, int at)
+{
+    if (s.size() < at + 8 || s[at + 2] != u':' || s[at + 5] != u':') return {};
+    const int h = digitsAt(s, at, 2), m = digitsAt(s, at + 3, 2), sec = digitsAt(s, at + 6, 2);
+    return h < 0 || m < 0 || sec < 0 ? QTime() : QTime(h, m, sec);
+}
+
+QString storedText(const QVariant &v)
+{
+    QString s = v.toString().trimmed();
+    s.replace(u'T', u' ');
+    return s;
+}
+}
+
 QDateTime dateTimeOf(const QVariant &v)
 {
     if (v.isNull()) return {};
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
     if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
-    QString s = v.toString().trimmed();
-    s.replace(u'T', u' ');
+    const QString s = storedText(v);
+    // The stored form "yyyy-MM-dd HH:mm:ss" by hand; anything else through the format parsers.
+    const QDate day = leadingDate(s);
+    if (day.isValid() && s.size() >= 11 && s[10] == u' ') {
+        const QTime time = timeAt(s, 11);
+        if (time.isValid()) {
+            const QDateTime dt(day, time);
+            if (dt.isValid()) return dt;
+        }
+    }
     QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid()) dt = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")).startOfDay();
     return dt;
+}
+
+QDate dateOf(const QVariant &v)
+{
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    const QString s = storedText(v);
+    const QDate day = leadingDate(s);
+    if (day.isValid() && (s.size() == 10 || (s[10] == u' ' && timeAt(s, 11).isValid()))) return day;
+    return dateTimeOf(v).date();
 }
 bool flagOf(const QVariant &v)
 {

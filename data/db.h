@@ -44,6 +44,9 @@ QString flagLiteral(const QSqlDatabase &db, bool b);
 QString distinctFrom(Backend backend);
 // Case-insensitive, trailing-blank-insensitive text comparison expression.
 QString textEquals(const QString &column, const QString &placeholder = QStringLiteral("?"));
+// Join of two key columns equal but for trailing blanks. The caseless form it adds (implied by the plain
+// one) lets the index on LOWER(RTRIM(indexed)) serve each row of the other table instead of a full scan.
+QString sameKey(const QString &indexed, const QString &other);
 // Identifier quoting (identifiers come only from fixed lists in code).
 QString quoteIdent(const QString &name);
 }
@@ -52,6 +55,8 @@ QString quoteIdent(const QString &name);
 Money moneyOf(const QVariant &v);
 Quantity qtyOf(const QVariant &v);
 QDateTime dateTimeOf(const QVariant &v);
+// The day of a stored date or date-time (dateTimeOf(v).date() without the local-time conversion).
+QDate dateOf(const QVariant &v);
 bool flagOf(const QVariant &v);
 
 // Prepares, binds and runs; throws DbError with the server's message on failure.

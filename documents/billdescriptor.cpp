@@ -394,7 +394,7 @@ BillDocument::Check BillDocument::validate() const
     const QString header = m_rules->checkHeader(*this, &column);
     if (!header.isEmpty()) return {header, Field::None, -1, column};
     if (m_lines.isEmpty()) return {m_desc.detailMessage, Field::Detail};
-    const QDate date = dateTimeOf(value(kMakeDate)).date();
+    const QDate date = dateOf(value(kMakeDate));
     if (date.isValid() && (date < firstDate() || date > lastDate())) return {DateOutOfRange, Field::Date};
     Check c;
     c.message = m_rules->checkBill(*this, &c.column);

@@ -250,7 +250,7 @@ QVariant Rules::calculated(const BillDocument &doc, int line, const QString &fie
     if (field == BillId) return doc.lineValue(line, BillId).toString().trimmed();
     if (field == PayDate) {
         const QVariant v = doc.lineValue(line, PayDate);
-        return v.isNull() || !v.isValid() ? QString() : dateTimeOf(v).date().toString(QStringLiteral("yyyy-MM-dd"));
+        return v.isNull() || !v.isValid() ? QString() : dateOf(v).toString(QStringLiteral("yyyy-MM-dd"));
     }
     if (field == TotAmt) return lineMoney(doc, line, TotAmt).toString();
     if (field == YAmt) return settled(doc, line).toString();

@@ -157,8 +157,8 @@ Promotion readPromotion(const QDate &today)
     Promotion p;
     auto q = OpenSql(QStringLiteral("SELECT IsCX, bCX, eCX FROM CX_Set"));
     if (!q || !q->next()) return p;
-    p.begin = dateTimeOf(q->value(1)).date();
-    p.end = dateTimeOf(q->value(2)).date();
+    p.begin = dateOf(q->value(1));
+    p.end = dateOf(q->value(2));
     p.inForce = flagOf(q->value(0)) && p.end.isValid() && today <= p.end;
     return p;
 }

@@ -14,8 +14,8 @@ std::optional<Settings> load()
     if (!q.next()) return std::nullopt;
     Settings s;
     s.on = flagOf(q.value(0));
-    s.begin = dateTimeOf(q.value(1)).date();
-    s.end = dateTimeOf(q.value(2)).date();
+    s.begin = dateOf(q.value(1));
+    s.end = dateOf(q.value(2));
     return s;
 }
 

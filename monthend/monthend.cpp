@@ -254,7 +254,7 @@ QDate Books::nextMonth() const
 Books readBooks(const QSqlDatabase &db)
 {
     Books b;
-    b.openedOn = dateTimeOf(scalarSql(db, QStringLiteral("SELECT MIN(mDate) FROM StartDate"))).date();
+    b.openedOn = dateOf(scalarSql(db, QStringLiteral("SELECT MIN(mDate) FROM StartDate")));
     b.lastClosed = dateTimeOf(scalarSql(db, QStringLiteral("SELECT mDate FROM MonthTotal ORDER BY Auid DESC LIMIT 1")))
                        .date();
     return b;

@@ -140,7 +140,7 @@ void ReportModel::setData(const ReportData &data)
             case ReportColumn::Kind::Money: row << moneyOf(v).toString(); break;
             case ReportColumn::Kind::Qty: row << qtyOf(v).toString(); break;
             case ReportColumn::Kind::Rate: row << v; break;
-            case ReportColumn::Kind::Date: row << dateTimeOf(v).date(); break;
+            case ReportColumn::Kind::Date: row << dateOf(v); break;
             case ReportColumn::Kind::Flag: row << (!v.isNull() && flagOf(v)); break;
             case ReportColumn::Kind::Text: row << v.toString().trimmed(); break;
             }

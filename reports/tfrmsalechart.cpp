@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValueAxis>
@@ -77,11 +78,14 @@ void TFrmSaleChart::refresh()
             QStringLiteral("Tot_SaleChart"), {{QStringLiteral("@bDate"), m_begin->date().startOfDay()},
                                               {QStringLiteral("@eDate"), m_end->date().startOfDay()},
                                               {QStringLiteral("@Tag"), m_byProduct->isChecked() ? 1 : 2}});
-        auto *pie = new QPieSeries;
+        // The slices go in at once: appended one by one, each would share out the whole pie again.
+        QList<QPieSlice *> slices;
         for (const QVariantList &row : r.rows) {
             const Money amt = moneyOf(row.value(1));
-            if (amt > Money()) pie->append(row.value(0).toString().trimmed(), amt.toString().toDouble());
+            if (amt > Money()) slices << new QPieSlice(row.value(0).toString().trimmed(), amt.toString().toDouble());
         }
+        auto *pie = new QPieSeries;
+        pie->append(slices);
         m_pie->addSeries(pie);
     } catch (const DbError &e) {
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);

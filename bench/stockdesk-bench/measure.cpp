@@ -12,6 +12,7 @@
 #include "monthend.h"
 #include "passwords.h"
 #include "procedures.h"
+#include "procedures/salesreports.h"
 #include "procedures/stock.h"
 #include "salebill.h"
 #include "schema.h"
@@ -554,6 +555,28 @@ void measureBooks(const Args &a, QList<Row> *rows)
                                                                                                : QStringLiteral("scan: sales lines"))
                                       : r.note;
             rows->append(r);
+        }
+        // Reports whose windows call their query directly rather than through the procedure table.
+        if (a.wants("reports")) {
+            using SalesReports::Side;
+            const ReportSql::Period whole{first.startOfDay(), last.addDays(1).startOfDay()};
+            struct Direct {
+                QString name;
+                std::function<void()> run;
+                bool receipts;   // also reads every receipt line: its scan adds the ledger rows'
+            };
+            const QList<Direct> direct{
+                {QStringLiteral("salesman performance"), [&] { SalesReports::salesmanPerformance(cnn(), whole); }, true},
+                {QStringLiteral("salesman summary"), [&] { SalesReports::salesmanSummary(cnn(), Side::Sales, whole); }, false},
+                {QStringLiteral("product summary"), [&] { SalesReports::productSummary(cnn(), Side::Sales, whole); }, false},
+                {QStringLiteral("supplier summary"), [&] { SalesReports::partySummary(cnn(), Side::Purchases, whole); }, false}};
+            for (const Direct &d : direct) {
+                Row r = ratioRow(QStringLiteral("report ") + d.name, medianMs(runs, d.run),
+                                 d.receipts ? salesMs + ledgerMs : salesMs, 2.0);
+                if (r.note.isEmpty())
+                    r.note = d.receipts ? QStringLiteral("scan: sales lines + ledger rows") : QStringLiteral("scan: sales lines");
+                rows->append(r);
+            }
         }
     }
 

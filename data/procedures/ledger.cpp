@@ -64,10 +64,11 @@ QHash<QString, Money> settledBefore(const QSqlDatabase &db, const QStringList &b
     params << Dialect::flag(true) << payId.trimmed();
     QSqlQuery q = runSql(db,
                          QStringLiteral("SELECT RTRIM(d.BillId), COALESCE(%1, 0) FROM PayMentDetail d "
-                                        "JOIN PayMent p ON RTRIM(p.PayId) = RTRIM(d.PayId) "
+                                        "JOIN PayMent p ON %3 "
                                         "WHERE RTRIM(d.BillId) IN (%2) AND p.ConfTag = ? AND RTRIM(d.PayId) < ? "
                                         "GROUP BY RTRIM(d.BillId)")
-                             .arg(Dialect::sum(db, QStringLiteral("COALESCE(d.PayAmt, 0)")), marks(billIds.size())),
+                             .arg(Dialect::sum(db, QStringLiteral("COALESCE(d.PayAmt, 0)")), marks(billIds.size()),
+                                  Dialect::sameKey(QStringLiteral("p.PayId"), QStringLiteral("d.PayId"))),
                          params);
     return amountsById(q);
 }

@@ -160,14 +160,15 @@ ProcResult salesmanPerformance(const QSqlDatabase &db, const Period &period)
             "WITH b AS (SELECT sl.BillId, COALESCE(sl.SaleMan, '') AS SaleMan, sl.RetuTag, %1 AS Amt FROM (%2) sl "
             "GROUP BY sl.BillId, COALESCE(sl.SaleMan, ''), sl.RetuTag), "
             "paid AS (SELECT RTRIM(d.BillId) AS BillId, %3 AS PayAmt FROM PayMentDetail d "
-            "JOIN PayMent p ON RTRIM(p.PayId) = RTRIM(d.PayId) WHERE %4 AND p.IOTag = %5 GROUP BY RTRIM(d.BillId)) "
+            "JOIN PayMent p ON %9 WHERE %4 AND p.IOTag = %5 GROUP BY RTRIM(d.BillId)) "
             "SELECT b.SaleMan, %6 AS TaxAmt, %7 AS RTaxAmt, %8 AS PayAmt FROM b "
             "LEFT JOIN paid ON paid.BillId = RTRIM(b.BillId) GROUP BY b.SaleMan ORDER BY 1")
             .arg(Dialect::sum(db, QStringLiteral("sl.Disc")), billLines(db, Side::Sales, false),
                  Dialect::sum(db, QStringLiteral("COALESCE(d.PayAmt, 0)")), ReportSql::counted(db, QStringLiteral("p")),
                  yes, Dialect::sum(db, QStringLiteral("CASE WHEN b.RetuTag = %1 THEN 0 ELSE b.Amt END").arg(yes)),
                  Dialect::sum(db, QStringLiteral("CASE WHEN b.RetuTag = %1 THEN -b.Amt ELSE 0 END").arg(yes)),
-                 Dialect::sum(db, QStringLiteral("COALESCE(paid.PayAmt, 0)")));
+                 Dialect::sum(db, QStringLiteral("COALESCE(paid.PayAmt, 0)")),
+                 Dialect::sameKey(QStringLiteral("p.PayId"), QStringLiteral("d.PayId")));
     ProcResult r = ReportSql::resultOf(db, sql, ReportSql::bound(period), {QStringLiteral("TaxAmt"), QStringLiteral("RTaxAmt"), QStringLiteral("PayAmt")});
     // Returns are taken off what is still to be received.
     r.columns << QStringLiteral("NoAmt");

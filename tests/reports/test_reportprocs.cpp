@@ -227,14 +227,17 @@ private slots:
         QCOMPARE(money(s, 0, "SumTax"), Money::fromVariant("13.6234"));
         QCOMPARE(money(s, 0, "SumAmtTax"), Money::fromVariant("93.7609"));
 
+        // A receipt's lines find it by its number but for trailing blanks (SK3 with a blank counts); "sk1" is
+        // no receipt of this book (the numbers differ in case) and counts for nothing.
         runSql(cnn(), "INSERT INTO PayMentDetail (PayId, BillId, RelaId, TotAmt, PayAmt) VALUES "
-                      "('SK1', 'XS1', 'C001', 45, 25.55), ('SK2', 'XS2', 'C002', 38.1306, 10)");   // SK2 unposted
+                      "('SK1', 'XS1', 'C001', 45, 25.55), ('SK2', 'XS2', 'C002', 38.1306, 10), "   // SK2 unposted
+                      "('SK3 ', 'XS2', 'C002', 38.1306, 5), ('sk1', 'XS1', 'C001', 45, 3)");
         const ProcResult p = SalesReports::salesmanPerformance(cnn(), march);
         QCOMPARE(p.rows.size(), 1);
         QCOMPARE(money(p, 0, "TaxAmt"), Money::fromVariant("83.1306"));
         QCOMPARE(money(p, 0, "RTaxAmt"), Money::fromVariant("9"));
-        QCOMPARE(money(p, 0, "PayAmt"), Money::fromVariant("25.55"));
-        QCOMPARE(money(p, 0, "NoAmt"), Money::fromVariant("48.5806"));
+        QCOMPARE(money(p, 0, "PayAmt"), Money::fromVariant("30.55"));
+        QCOMPARE(money(p, 0, "NoAmt"), Money::fromVariant("43.5806"));
     }
 
     // Income is the discounted amount, cost the line's cost price × signed quantity; every grouping totals
