@@ -64,8 +64,9 @@ ProcResult TotSale_MLD(const QSqlDatabase &db, const Procedures::Params &params)
                        "sl.Disc AS Amt, sl.CostAmt, 1 AS Cs FROM (%2) sl "
                        "LEFT JOIN Customers c ON c.CustId = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
                        "WHERE (? = '%3' OR RTRIM(sl.ProdId) = ?) AND (? = '%3' OR RTRIM(sl.SaleMan) = ?) "
-                       "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId")
-            .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All);
+                       "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId%4")
+            .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All,
+                 ReportSql::thenBy({"sl.Qty", "sl.UnitPric", "sl.CostPric"}));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << cust << cust << prod << prod << man << man;
     ProcResult r = ReportSql::resultOf(db, sql, binds, kMoney);

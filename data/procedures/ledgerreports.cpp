@@ -65,7 +65,8 @@ ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
     StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin}, false);
     const QString sql = QStringLiteral("WITH ") + f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
                                                "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv "
-                                               "ORDER BY MoveDate, BillNo, ProdName, ProdId");
+                                               "ORDER BY MoveDate, BillNo, ProdName, ProdId")
+                            + ReportSql::thenBy({"BillId", "YwName", "WareName", "Qty", "Cost"});
     return ReportSql::resultOf(db, sql, f.params, kFigures);
 }
 
@@ -105,7 +106,8 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
                        "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ? "
                        "ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
             .arg(lines.sql, before.sql, ReportSql::All, OpeningRow, Dialect::sum(db, QStringLiteral("Qty")),
-                 Dialect::sum(db, QStringLiteral("Amt")));
+                 Dialect::sum(db, QStringLiteral("Amt")))
+        + ReportSql::thenBy({"BillId", "YwName", "Qty", "CostPric"});
     QVariantList binds = lines.params + before.params;
     binds << prodName << prodName << prodName << prodName;
     const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures);

@@ -131,11 +131,11 @@ ProcResult movementLines(const QSqlDatabase &db, Direction direction, const Repo
                        "%5 AS WareName, m.%6 AS BillId, '%7' AS BillKind, d.ProdId, p.ProdName "
                        "FROM %8 LEFT JOIN Products p ON p.ProdId = d.ProdId "
                        "WHERE %9 AND (? = '%10' OR RTRIM(%5) = ?) AND (? = '%10' OR RTRIM(d.ProdId) = ?) "
-                       "AND (? = '%10' OR RTRIM(%11) = ?) ORDER BY 1, 2, 9")
+                       "AND (? = '%10' OR RTRIM(%11) = ?) ORDER BY 1, 2, 9%12")
             .arg(QString::fromLatin1(k.number), QString::fromUtf8(k.name), QString::fromLatin1(k.party), flags(k.qty),
                  QString::fromLatin1(k.ware), QString::fromLatin1(k.key), QString::fromUtf8(k.billKind),
                  QString::fromLatin1(k.from), where)
-            .arg(ReportSql::All, QString::fromLatin1(k.partyKey));
+            .arg(ReportSql::All, QString::fromLatin1(k.partyKey), ReportSql::thenBy({QStringLiteral("5")}));
     QVariantList binds = ReportSql::bound(period);
     for (const QString &v : {filter.wareName, filter.prodId, filter.partyId}) {
         const QString key = v.trimmed().isEmpty() ? ReportSql::All : v.trimmed();

@@ -75,6 +75,12 @@ QVariantList movementParams(const QDateTime &end, const QDateTime &begin, const 
     return one + one;
 }
 
+// After date and number: a sale and a receipt (or a sale and a purchase) may share a number.
+QString billTies()
+{
+    return ReportSql::thenBy({QStringLiteral("BillId"), QStringLiteral("YwName")});
+}
+
 QString filterOf(const Procedures::Params &params)
 {
     const QString key = ReportSql::key(params, QStringLiteral("@RelaId"));
@@ -147,8 +153,8 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
 {
     const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
     const QString sql = QStringLiteral("SELECT RelaId, ConfDate, BillId, BillNo, YwName, Remark, Owed, Paid FROM (%1) mv "
-                                       "ORDER BY ConfDate, BillNo")
-                            .arg(movements(db, side, true));
+                                       "ORDER BY ConfDate, BillNo%2")
+                            .arg(movements(db, side, true), billTies());
     const QVariantList binds = movementParams(period.endExclusive, period.begin, party);
     ReportSql::Query report(db, sql, binds);
     QSqlQuery &q = *report;
@@ -229,8 +235,8 @@ ProcResult stream(const QSqlDatabase &db, const QList<Side> &sides, const Proced
         binds << movementParams(period.endExclusive, period.begin, party);
     }
     const QString sql = QStringLiteral("SELECT YwName, BillId, ConfDate, RelaName, Amt, Remark, Cs FROM (%1) j "
-                                       "ORDER BY ConfDate, BillNo")
-                            .arg(parts.join(QStringLiteral(" UNION ALL ")));
+                                       "ORDER BY ConfDate, BillNo%2")
+                            .arg(parts.join(QStringLiteral(" UNION ALL ")), billTies());
     return ReportSql::resultOf(db, sql, binds, {QStringLiteral("Amt")});
 }
 

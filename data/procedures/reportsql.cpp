@@ -116,6 +116,13 @@ QString once(const QSqlDatabase &db, const QString &expr)
     return backendOf(db) == Backend::Postgres ? QStringLiteral("once(%1)").arg(expr) : expr;
 }
 
+QString thenBy(const QStringList &terms)
+{
+    QString s;
+    for (const QString &t : terms) s += QStringLiteral(", %1 NULLS FIRST").arg(t);
+    return s;
+}
+
 ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
 {
     ProcResult r;

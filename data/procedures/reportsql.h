@@ -41,10 +41,14 @@ QString discounted(const QString &amount, const QString &percent);
 // into the outer query, so that an outer mmul of the column is inlined instead of called per row.
 QString once(const QSqlDatabase &db, const QString &expr);
 
+// ORDER BY terms appended after a listing's own keys where rows can tie on them (", a NULLS FIRST, b NULLS FIRST"),
+// so that the rows come in one defined order, the same on both engines (PostgreSQL puts NULL last unless told).
+QString thenBy(const QStringList &terms);
+
 // A report's statement run and read forward only. On PostgreSQL the session compiles no machine code for it while
-// it is read (on a year's lines compiling cost a second and gained nothing), then returns to its default. A larger
-// work_mem would sort in memory, but sorts its ties otherwise than the statement ever did. Read the rows to the end
-// before running another statement on the connection.
+// it is read (on a year's lines compiling cost a second and gained nothing), then returns to its default. The sorts
+// keep the default work_mem: sorting a year's lines in memory (64 or 256 MB) was no faster than on disk. Read the rows
+// to the end before running another statement on the connection.
 class Query {
 public:
     Query(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});

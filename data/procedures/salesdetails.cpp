@@ -60,13 +60,13 @@ ProcResult productDetail(const QSqlDatabase &db, Side side, const Period &period
             "UNION ALL "
             "SELECT ProdName, Unit, ProdId, 2, NULL, '-小计-', NULL, NULL, NULL, NULL, %10, %11, NULL, %12, NULL, NULL "
             "FROM r GROUP BY ProdName, Unit, ProdId "
-            "ORDER BY 1, 2, 3, 4, 5, 8")
+            "ORDER BY 1, 2, 3, 4, 5, 8%13")
             .arg(Dialect::sum(db, QStringLiteral("sl.Qty")), Dialect::sum(db, QStringLiteral("sl.Amt")),
                  Dialect::sum(db, QStringLiteral("sl.Disc")), SalesReports::billLines(db, side, false), ReportSql::All,
                  QString::fromLatin1(s.partyName), QString::fromLatin1(s.parties), QString::fromLatin1(s.partyKey),
                  kindOf(db, side))
             .arg(Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")),
-                 Dialect::sum(db, QStringLiteral("Disc")));
+                 Dialect::sum(db, QStringLiteral("Disc")), ReportSql::thenBy({QStringLiteral("10")}));
     QVariantList binds = ReportSql::bound(period);
     binds << prod << prod;
     return ReportSql::resultOf(db, sql, binds, kMoney);

@@ -69,7 +69,7 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
                        "COALESCE(c.%6, s.PartyId) AS RelaName, %7 AS Discount, s.SumAmt, s.SumTax, "
                        "COALESCE(a.AdjAmt, 0) AS AdjAmt "
                        "FROM s LEFT JOIN %8 c ON c.%9 = s.PartyId LEFT JOIN adj a ON a.PartyId = s.PartyId "
-                       "ORDER BY EditId")
+                       "ORDER BY EditId, s.PartyId")
             .arg(billLines(db, side, false), adj, Dialect::sum(db, QStringLiteral("Amt")),
                  Dialect::sum(db, QStringLiteral("Disc")), QString::fromLatin1(s.partyNumber),
                  QString::fromLatin1(s.partyName), sales ? QStringLiteral("COALESCE(c.Discount, 100)") : QStringLiteral("100"),
@@ -93,11 +93,11 @@ ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, 
             "UNION ALL "
             "SELECT CustName, '-小计-', NULL, NULL, NULL, NULL, NULL, NULL, %8, NULL, %9, %10, 0, 2, NULL, NULL "
             "FROM r GROUP BY CustName "
-            "ORDER BY 1, 14, 3, 5")
+            "ORDER BY 1, 14, 3, 5%11")
             .arg(QString::fromLatin1(s.partyName), billLines(db, side, true), QString::fromLatin1(s.parties),
                  QString::fromLatin1(s.partyKey), Dialect::flagLiteral(db, true), QString::fromUtf8(s.returned),
                  QString::fromUtf8(s.sold), Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")))
-            .arg(Dialect::sum(db, QStringLiteral("Disc")));
+            .arg(Dialect::sum(db, QStringLiteral("Disc")), ReportSql::thenBy({"4", "6", "7", "8", "9"}));
     return ReportSql::resultOf(db, sql, params, kMoney);
 }
 

@@ -396,6 +396,28 @@ private slots:
         QCOMPARE(r.rows[0][0].toString(), shown);
     }
 
+    // On PostgreSQL a report's statement runs without JIT, and the session is back at its default once the statement
+    // is read or has failed.
+    void jitRestored()
+    {
+        if (TestDb::backend() != Backend::Postgres) QSKIP("a session setting of PostgreSQL");
+        const QString jit = QStringLiteral("SELECT current_setting('jit') AS Jit");
+        const auto now = [&] {
+            QSqlQuery q = runSql(cnn(), jit);
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        const QString before = now();
+        QVERIFY(!before.isEmpty());
+        {
+            ReportSql::Query q(cnn(), jit);
+            QVERIFY(q->next());
+            QCOMPARE(q->value(0).toString(), QString("off"));
+        }
+        QCOMPARE(now(), before);
+        QVERIFY_THROWS_EXCEPTION(DbError, ReportSql::Query(cnn(), QStringLiteral("SELECT NoSuchColumn FROM Products")));
+        QCOMPARE(now(), before);
+    }
+
     void badDateRefused()
     {
         QVERIFY_THROWS_EXCEPTION(DbError, Procedures::call("Stp_CustSum", {{"@bDate", "2026-13-01"}, {"@eDate", "2026-03-31"}}));

@@ -1,0 +1,139 @@
+// Listing reports whose sort keys tie (lines of one bill and product, a sale, a receipt and a purchase with one
+// number at one moment) list the tied rows in one defined order on both backends. The lines are inserted in
+// another order than the one expected, so a report that leaves ties to the engine shows them as stored.
+#include "db.h"
+#include "procedures.h"
+#include "reportfixture.h"
+#include "resultcells.h"
+#include "tdm.h"
+#include "testbackends.h"
+#include <QTest>
+
+namespace {
+
+using namespace ReportFixture;
+using namespace ResultCells;
+
+const QDate Day(2026, 3, 5);
+
+void addSaleBill(const char *id, const char *number, const QList<QStringList> &lines)
+{
+    runSql(cnn(),
+           "INSERT INTO SaleMaster (SaleId, EditSaleId, CustId, WareName, MakeDate, ConfDate, ConfTag, CancTag, RetuTag, "
+           "CashTag, DisCount) VALUES (?, ?, 'C001', '主仓库', ?, ?, ?, ?, ?, ?, 100)",
+           {id, number, at(Day), at(Day), Dialect::flag(true), Dialect::flag(false), Dialect::flag(false),
+            Dialect::flag(false)});
+    for (const QStringList &l : lines)
+        runSql(cnn(),
+               "INSERT INTO SaleDetail (SaleId, ProdId, EditProdId, Quantity, UnitPric, Tax, Cs) VALUES (?, ?, ?, ?, ?, 0, 1)",
+               {id, l[0], l[0], l[1], l[2]});
+}
+
+// Sale N1 (XS1): 钢笔 3 × 1.00, 钢笔 1 × 4.00, 墨水 5 × 2.00 = 17.00; sale N2 (XS2): 钢笔 2 × 3.00, 2 × 0.50 = 7.00;
+// a receipt SK1 of 10.00 and a purchase JH1 of 钢笔 10 × 1.00, both numbered N1; all at one moment.
+void seedTies()
+{
+    runSql(cnn(), "INSERT INTO Customers (CustId, EditCustId, CustName, Discount) VALUES ('C001', 'K-01', '华东商行', 100)");
+    runSql(cnn(), "INSERT INTO Suppliers (SuppId, EditSuppId, SuppName) VALUES ('S001', 'G-01', '永和文具厂')");
+    runSql(cnn(), "INSERT INTO Products (ProdId, EditProdId, ProdName, Unit, PricSale, PricStoc) VALUES "
+                  "('P001', 'P001', '钢笔', '支', 5, 3), ('P002', 'P002', '墨水', '瓶', 12, 8)");
+    addSaleBill("XS1", "N1", {{"P001", "3", "1.00"}, {"P001", "1", "4.00"}, {"P002", "5", "2.00"}});
+    addSaleBill("XS2", "N2", {{"P001", "2", "3.00"}, {"P001", "2", "0.50"}});
+    runSql(cnn(),
+           "INSERT INTO PayMent (PayId, EditPayId, ReLaId, MakeDate, ConfDate, ConfTag, CancTag, IOTag, Amount) "
+           "VALUES ('SK1', 'N1', 'C001', ?, ?, ?, ?, ?, 10)",
+           {at(Day), at(Day), Dialect::flag(true), Dialect::flag(false), Dialect::flag(true)});
+    runSql(cnn(),
+           "INSERT INTO StockMaster (StocId, EditStocId, SuppId, WareName, MakeDate, ConfDate, ConfTag, CancTag, RetuTag) "
+           "VALUES ('JH1', 'N1', 'S001', '主仓库', ?, ?, ?, ?, ?)",
+           {at(Day), at(Day), Dialect::flag(true), Dialect::flag(false), Dialect::flag(false)});
+    runSql(cnn(), "INSERT INTO StockDetail (StocId, ProdId, EditProdId, Quantity, UnitPric, Tax, Cs) "
+                  "VALUES ('JH1', 'P001', 'P001', 10, 1, 0, 1)");
+}
+
+// "id" or "id:amount" per row, the amount normalised ("-5" for -5.0000); only the rows whose `csColumn` is 1 when it is given.
+QStringList rowsOf(const ProcResult &r, const char *idColumn, const char *amountColumn, const char *csColumn)
+{
+    QStringList out;
+    for (int i = 0; i < r.rows.size(); ++i) {
+        if (csColumn && cell(r, i, csColumn).toInt() != 1) continue;
+        QString s = text(r, i, idColumn);
+        if (amountColumn) {
+            QString a = money(r, i, amountColumn).toString();
+            while (a.endsWith(u'0')) a.chop(1);
+            if (a.endsWith(u'.')) a.chop(1);
+            s += u':' + a;
+        }
+        out << s;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestReportOrder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { TestDb::addBackendRows(); }
+    void init()
+    {
+        TESTDB_SETUP();
+        seedTies();
+    }
+    void cleanup() { TestDb::tearDown(); }
+
+    void tiedRows_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<QString>("idColumn");
+        QTest::addColumn<QString>("amountColumn");
+        QTest::addColumn<QString>("csColumn");
+        QTest::addColumn<QStringList>("expected");
+
+        const QVariantMap all{{"@CustId", "*ALL"}, {"@ProdId", "*ALL"}, {"@SaleName", "*ALL"}, {"@WareName", "*ALL"}};
+        // Movements: number, product name, product, bill, then the signed quantity (a sale goes out).
+        const QStringList moves{"XS1:-5", "JH1:10", "XS1:-3", "XS1:-1", "XS2:-2", "XS2:-2"};
+        QTest::newRow("WareStream") << "WareStream" << all << "BillId" << "Quantity" << "" << moves;
+        QVariantMap allNames = all;
+        allNames.insert("@ProdName", "*ALL");
+        QTest::newRow("CRAccDetail") << "CRAccDetail" << allNames << "BillId" << "Qty" << "Cs" << moves;
+        // Customer detail: number, bill, product name, unit, price (amounts shown).
+        QTest::newRow("Stp_CustList") << "Stp_CustList" << all << "SaleId" << "Amt" << "cs"
+                                      << QStringList{"XS1:10", "XS1:3", "XS1:4", "XS2:1", "XS2:6"};
+        // Gross profit per line: number, product, quantity, price (amounts shown).
+        QTest::newRow("TotSale_MLD") << "TotSale_MLD" << all << "SaleId" << "Amt" << ""
+                                     << QStringList{"XS1:4", "XS1:3", "XS1:10", "XS2:1", "XS2:6"};
+        // The stock-out list shows no price: number, product, quantity.
+        const QStringList byQty{"XS1:1", "XS1:3", "XS1:5", "XS2:2", "XS2:2"};
+        QVariantMap out = all;
+        out.insert("@OutType", 0);
+        QTest::newRow("TotaOutDetail") << "TotaOutDetail" << out << "BillId" << "SumQty" << "" << byQty;
+        // Bills and receipts: date, number, then the bill key; the running balance follows that order.
+        QTest::newRow("TotaCustDetail") << "TotaCustDetail" << all << "StocId" << "jAmt" << ""
+                                        << QStringList{"SK1:0", "XS1:17", "XS2:7"};
+        QTest::newRow("TotaPay_Ysd") << "TotaPay_Ysd" << QVariantMap{{"@RelaId", "*ALL"}} << "BillId" << "eYsAmt" << ""
+                                     << QStringList{"SK1:-10", "XS1:7", "XS2:14"};
+        QTest::newRow("DateStream") << "DateStream" << QVariantMap{{"@RelaId", "*ALL"}} << "BillId" << "Amt" << ""
+                                    << QStringList{"JH1:10", "SK1:10", "XS1:17", "XS2:7"};
+    }
+
+    void tiedRows()
+    {
+        QFETCH(QString, report);
+        QFETCH(QVariantMap, params);
+        QFETCH(QString, idColumn);
+        QFETCH(QString, amountColumn);
+        QFETCH(QString, csColumn);
+        QFETCH(QStringList, expected);
+        const QByteArray id = idColumn.toLatin1(), amount = amountColumn.toLatin1(), cs = csColumn.toLatin1();
+        const ProcResult r = call(report.toLatin1().constData(), params);
+        QCOMPARE(rowsOf(r, id.constData(), amount.constData(), cs.isEmpty() ? nullptr : cs.constData()), expected);
+        // The same statement again gives the same rows in the same order.
+        QCOMPARE(call(report.toLatin1().constData(), params).rows, r.rows);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportOrder)
+#include "test_reportorder.moc"
