@@ -5,6 +5,7 @@
 #include "datagrid.h"
 #include "documentwindows.h"
 #include "openbilleditor.h"
+#include "testmain.h"
 #include "tmainfrm.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
@@ -14,8 +15,11 @@
 #include <QLabel>
 #include <QTest>
 
-using namespace BillFixture;
 Q_DECLARE_METATYPE(BillState)
+
+namespace test_billeditor {
+
+using namespace BillFixture;
 
 namespace {
 const QString Question = QStringLiteral("此单暂未过帐,你要过帐保存吗?");
@@ -510,5 +514,6 @@ void TestBillEditor::printGoesToTheRegisteredHandler()
     QCOMPARE(printed, e->document().billId());
 }
 
-QTEST_MAIN(TestBillEditor)
+SD_TEST_MAIN(TestBillEditor)
+} // namespace test_billeditor
 #include "test_billeditor.moc"

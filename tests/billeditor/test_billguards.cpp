@@ -7,6 +7,7 @@
 #include "schema.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmsaleedit.h"
 #include "utilty.h"
 #include <QAbstractItemView>
@@ -17,6 +18,8 @@
 #include <QScreen>
 #include <QSqlError>
 #include <QTest>
+
+namespace test_billguards {
 
 using namespace BillFixture;
 
@@ -540,5 +543,6 @@ void TestBillGuards::costPriceHasOneRule()
              Money::parse(QStringLiteral("6.8")).value());
 }
 
-QTEST_MAIN(TestBillGuards)
+SD_TEST_MAIN(TestBillGuards)
+} // namespace test_billguards
 #include "test_billguards.moc"

@@ -5,6 +5,7 @@
 #include "scannerpanel.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrm.h"
 #include "tfrmfind.h"
 #include <QAction>
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+namespace test_linegrid {
 
 namespace {
 
@@ -319,5 +322,6 @@ void TestLineGrid::scannerPanelKeys()
     QCOMPARE(h.toggle->text(), ScannerPanel::ShowText);
 }
 
-QTEST_MAIN(TestLineGrid)
+SD_TEST_MAIN(TestLineGrid)
+} // namespace test_linegrid
 #include "test_linegrid.moc"

@@ -7,6 +7,7 @@
 #include "codecs/spreadsheet.h"
 #include "datagrid.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+namespace test_lineimport {
 
 using namespace LineImport;
 
@@ -420,5 +423,6 @@ void TestLineImport::exportWritesTheGridRows()
     QCOMPARE(Quantity::fromVariant(sheet->rows.at(1).value(3)), Quantity::fromVariant("2.5"));
 }
 
-QTEST_MAIN(TestLineImport)
+SD_TEST_MAIN(TestLineImport)
+} // namespace test_lineimport
 #include "test_lineimport.moc"

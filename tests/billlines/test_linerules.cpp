@@ -3,9 +3,12 @@
 #include "linemodel.h"
 #include "scannerpanel.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace test_linerules {
 
 using namespace BillLines;
 
@@ -250,5 +253,6 @@ void TestLineRules::unknownScanIsRefusedWhenStored()
     QCOMPARE(model.lineCount(), 1);
 }
 
-QTEST_MAIN(TestLineRules)
+SD_TEST_MAIN(TestLineRules)
+} // namespace test_linerules
 #include "test_linerules.moc"

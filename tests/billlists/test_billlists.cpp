@@ -12,6 +12,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tmainfrm.h"
 #include "utilty.h"
 #include <QMdiArea>
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+namespace test_billlists {
 
 namespace {
 
@@ -515,5 +518,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBillLists)
+SD_TEST_MAIN(TestBillLists)
+} // namespace test_billlists
 #include "test_billlists.moc"

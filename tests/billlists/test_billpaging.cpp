@@ -10,11 +10,14 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QAbstractItemModelTester>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
 #include <optional>
+
+namespace test_billpaging {
 
 namespace {
 
@@ -327,5 +330,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBillPaging)
+SD_TEST_MAIN(TestBillPaging)
+} // namespace test_billpaging
 #include "test_billpaging.moc"

@@ -6,6 +6,7 @@
 #include "pdftext.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmadjuedit.h"
 #include "tfrmorderedit.h"
 #include "tfrmsaleedit.h"
@@ -534,5 +535,5 @@ void TestBillPrint::otherBillKinds()
     QVERIFY(shows(text, doc.text(d.numberColumn)));
 }
 
-QTEST_MAIN(TestBillPrint)
+SD_TEST_MAIN(TestBillPrint)
 #include "test_billprint.moc"

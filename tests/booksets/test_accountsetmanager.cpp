@@ -11,6 +11,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmpw.h"
 #include "tseversetfrm.h"
 #include "tztaddfrm.h"
@@ -23,6 +24,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+
+namespace test_accountsetmanager {
 
 namespace {
 const QString Caption = QStringLiteral("Zorvan软件提示");
@@ -513,5 +516,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAccountSetManager)
+SD_TEST_MAIN(TestAccountSetManager)
+} // namespace test_accountsetmanager
 #include "test_accountsetmanager.moc"

@@ -7,6 +7,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmchangezhtao.h"
 #include "utilty.h"
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+
+namespace test_changeaccountset {
 
 namespace {
 const QString Second = QStringLiteral("分公司");
@@ -262,5 +265,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChangeAccountSet)
+SD_TEST_MAIN(TestChangeAccountSet)
+} // namespace test_changeaccountset
 #include "test_changeaccountset.moc"

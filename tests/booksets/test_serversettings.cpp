@@ -3,6 +3,7 @@
 #include "dbserver.h"
 #include "scriptedprompter.h"
 #include "tdm.h"
+#include "testmain.h"
 #include "tseversetfrm.h"
 #include "tztglfrm.h"
 #include "utilty.h"
@@ -15,8 +16,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(TSeverSetFrm::Outcome)
+
+namespace test_serversettings {
+
 using Outcome = TSeverSetFrm::Outcome;
-Q_DECLARE_METATYPE(Outcome)
 
 class TestServerSettings : public QObject {
     Q_OBJECT
@@ -297,5 +301,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerSettings)
+SD_TEST_MAIN(TestServerSettings)
+} // namespace test_serversettings
 #include "test_serversettings.moc"

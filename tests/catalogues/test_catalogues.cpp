@@ -8,8 +8,14 @@
 #include "scriptedprompter.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QAbstractItemModelTester>
 #include <QTest>
+
+Q_DECLARE_METATYPE(Catalogues::Kind)
+Q_DECLARE_METATYPE(CatalogueTrees::Tree)
+
+namespace test_catalogues {
 
 using namespace Catalogues;
 
@@ -36,8 +42,6 @@ void addEmployee(const QString &id, const QString &name, const QString &sex, con
 }
 }
 
-Q_DECLARE_METATYPE(Catalogues::Kind)
-Q_DECLARE_METATYPE(CatalogueTrees::Tree)
 
 class TestCatalogues : public QObject {
     Q_OBJECT
@@ -443,5 +447,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogues)
+SD_TEST_MAIN(TestCatalogues)
+} // namespace test_catalogues
 #include "test_catalogues.moc"

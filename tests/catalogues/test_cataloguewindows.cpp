@@ -10,6 +10,7 @@
 #include "tdm.h"
 #include "testbackends.h"
 #include "kindtreewindow.h"
+#include "testmain.h"
 #include "tfrm_paymentkind.h"
 #include "tfrmcx_set.h"
 #include "tfrmemployees.h"
@@ -27,6 +28,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+namespace test_cataloguewindows {
 
 namespace {
 QSqlDatabase cnn() { return dm().Cnn(); }
@@ -633,5 +636,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogueWindows)
+SD_TEST_MAIN(TestCatalogueWindows)
+} // namespace test_cataloguewindows
 #include "test_cataloguewindows.moc"

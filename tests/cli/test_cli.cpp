@@ -4,6 +4,7 @@
 #include "db.h"
 #include "passwords.h"
 #include "appsettings.h"
+#include "testmain.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -208,5 +209,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCli)
+SD_TEST_GUILESS_MAIN(TestCli)
 #include "test_cli.moc"

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include "testmain.h"
 
 class TestCliSheet : public QObject {
     Q_OBJECT
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliSheet)
+SD_TEST_GUILESS_MAIN(TestCliSheet)
 #include "test_clisheet.moc"

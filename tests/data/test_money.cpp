@@ -1,7 +1,10 @@
 #include "money.h"
+#include "testmain.h"
 #include <QRandomGenerator>
 #include <QTest>
 #include <cmath>
+
+namespace test_money {
 
 class TestMoney : public QObject {
     Q_OBJECT
@@ -138,5 +141,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMoney)
+SD_TEST_GUILESS_MAIN(TestMoney)
+} // namespace test_money
 #include "test_money.moc"

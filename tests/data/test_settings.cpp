@@ -1,9 +1,12 @@
 #include "appsettings.h"
 #include "clock.h"
+#include "testmain.h"
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace test_settings {
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -71,5 +74,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+SD_TEST_GUILESS_MAIN(TestSettings)
+} // namespace test_settings
 #include "test_settings.moc"

@@ -1,6 +1,9 @@
 // Dates and date-times as the stores give them back: text from the embedded store, typed values from the server.
 #include "db.h"
+#include "testmain.h"
 #include <QTest>
+
+namespace test_storeddates {
 
 class TestStoredDates : public QObject {
     Q_OBJECT
@@ -42,5 +45,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStoredDates)
+SD_TEST_GUILESS_MAIN(TestStoredDates)
+} // namespace test_storeddates
 #include "test_storeddates.moc"

@@ -5,11 +5,14 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+
+namespace test_accountsets {
 
 namespace {
 const QString kPw = TestDb::AdminPassword;
@@ -374,5 +377,6 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountSets)
+SD_TEST_GUILESS_MAIN(TestAccountSets)
+} // namespace test_accountsets
 #include "test_accountsets.moc"

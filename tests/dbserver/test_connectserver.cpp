@@ -5,12 +5,15 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTest>
+
+namespace test_connectserver {
 
 namespace {
 const QString kFailText = QStringLiteral("无法连接数据库,请重新核对后再重新连接!");
@@ -139,5 +142,6 @@ private:
     ScriptedPrompter *m_prompter = nullptr;
 };
 
-QTEST_GUILESS_MAIN(TestConnectServer)
+SD_TEST_GUILESS_MAIN(TestConnectServer)
+} // namespace test_connectserver
 #include "test_connectserver.moc"

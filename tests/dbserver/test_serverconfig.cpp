@@ -1,8 +1,11 @@
 // Server configuration from the settings, and which account-set codes may become database names.
 #include "appsettings.h"
 #include "dbserver.h"
+#include "testmain.h"
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace test_serverconfig {
 
 class TestServerConfig : public QObject {
     Q_OBJECT
@@ -116,5 +119,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestServerConfig)
+SD_TEST_GUILESS_MAIN(TestServerConfig)
+} // namespace test_serverconfig
 #include "test_serverconfig.moc"

@@ -11,6 +11,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "utilty.h"
 #include <QCryptographicHash>
 #include <QProcess>
@@ -425,5 +426,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemo)
+SD_TEST_GUILESS_MAIN(TestDemo)
 #include "test_demo.moc"

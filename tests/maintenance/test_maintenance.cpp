@@ -10,6 +10,7 @@
 #include "codecs/spreadsheet.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmdellall.h"
 #include "tform3.h"
 #include <QDir>
@@ -350,5 +351,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMaintenance)
+SD_TEST_MAIN(TestMaintenance)
 #include "test_maintenance.moc"

@@ -5,8 +5,11 @@
 #include "schema.h"
 #include "testbackends.h"
 #include "tdm.h"
+#include "testmain.h"
 #include <QRandomGenerator>
 #include <QTest>
+
+namespace test_monthend {
 
 using namespace MonthFixture;
 using Status = MonthEnd::RunResult::Status;
@@ -459,5 +462,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMonthEnd)
+SD_TEST_GUILESS_MAIN(TestMonthEnd)
+} // namespace test_monthend
 #include "test_monthend.moc"

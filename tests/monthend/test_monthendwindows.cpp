@@ -7,6 +7,7 @@
 #include "session.h"
 #include "showsingleform.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmrestmonthtotal.h"
 #include "tfrmstocktotaltable.h"
 #include "tfrmyuejie_jiaquan.h"
@@ -24,6 +25,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
+
+namespace test_monthendwindows {
 
 using namespace MonthFixture;
 
@@ -332,5 +335,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMonthEndWindows)
+SD_TEST_MAIN(TestMonthEndWindows)
+} // namespace test_monthendwindows
 #include "test_monthendwindows.moc"

@@ -7,6 +7,7 @@
 #include "startup.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tform2.h"
 #include "tmainfrm.h"
 #include <QAction>
@@ -174,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNavigator)
+SD_TEST_MAIN(TestNavigator)
 #include "test_navigator.moc"

@@ -5,6 +5,7 @@
 #include "orderlists.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmorderedit.h"
 #include "tfrmsaleedit.h"
 #include "tfrmstockedit.h"
@@ -173,5 +174,5 @@ void TestOrders::listDeletesOrderWithLines()
     }
 }
 
-QTEST_MAIN(TestOrders)
+SD_TEST_MAIN(TestOrders)
 #include "test_orders.moc"

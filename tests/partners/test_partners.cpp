@@ -5,7 +5,10 @@
 #include "scriptedprompter.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QTest>
+
+namespace test_partners {
 
 using namespace Partners;
 
@@ -310,5 +313,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPartners)
+SD_TEST_MAIN(TestPartners)
+} // namespace test_partners
 #include "test_partners.moc"

@@ -11,6 +11,7 @@
 #include "tdm.h"
 #include "testbackends.h"
 #include "kindtreewindow.h"
+#include "testmain.h"
 #include "tfrmcustedit.h"
 #include "tfrmcustomer.h"
 #include "tfrmfindcust.h"
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
+
+namespace test_partnerwindows {
 
 namespace {
 QSqlDatabase cnn() { return dm().Cnn(); }
@@ -562,5 +565,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPartnerWindows)
+SD_TEST_MAIN(TestPartnerWindows)
+} // namespace test_partnerwindows
 #include "test_partnerwindows.moc"

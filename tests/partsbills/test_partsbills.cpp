@@ -8,6 +8,7 @@
 #include "scannerpanel.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmadjuedit.h"
 #include "tfrmzlfhedit.h"
 #include "utilty.h"
@@ -419,5 +420,5 @@ void TestPartsBills::exchangeRefusalSelectsItsOwnGrid()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM QualCh_M")), 0);
 }
 
-QTEST_MAIN(TestPartsBills)
+SD_TEST_MAIN(TestPartsBills)
 #include "test_partsbills.moc"

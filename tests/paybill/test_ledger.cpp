@@ -6,7 +6,10 @@
 #include "procedures/ledger.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QRandomGenerator>
+
+namespace test_ledger {
 
 using namespace LedgerFixture;
 
@@ -218,5 +221,6 @@ void TestLedger::randomMixAgreesWithLedger()
     }
 }
 
-QTEST_MAIN(TestLedger)
+SD_TEST_MAIN(TestLedger)
+} // namespace test_ledger
 #include "test_ledger.moc"

@@ -8,9 +8,12 @@
 #include "procedures/ledger.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmpayedit.h"
 #include <QLabel>
 #include <QTableView>
+
+namespace test_paybill {
 
 using namespace LedgerFixture;
 
@@ -351,5 +354,6 @@ void TestPayBill::listShowsItsVariantAndDeletesAllocations()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PayMentDetail WHERE BillId = ?"), {sale}), 1);
 }
 
-QTEST_MAIN(TestPayBill)
+SD_TEST_MAIN(TestPayBill)
+} // namespace test_paybill
 #include "test_paybill.moc"

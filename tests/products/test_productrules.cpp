@@ -3,10 +3,13 @@
 #include "barcodes.h"
 #include "codecs/jpegcodec.h"
 #include "products.h"
+#include "testmain.h"
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+
+namespace test_productrules {
 
 class TestProductRules : public QObject {
     Q_OBJECT
@@ -133,5 +136,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductRules)
+SD_TEST_MAIN(TestProductRules)
+} // namespace test_productrules
 #include "test_productrules.moc"

@@ -6,8 +6,11 @@
 #include "products.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QPainter>
 #include <QTest>
+
+namespace test_products {
 
 using namespace fixture;
 using ProductRules::SaveStatus;
@@ -325,5 +328,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProducts)
+SD_TEST_MAIN(TestProducts)
+} // namespace test_products
 #include "test_products.moc"

@@ -8,6 +8,7 @@
 #include "scriptedprompter.h"
 #include "session.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmcreatebarc.h"
 #include "tfrmfindprod.h"
 #include "tfrmprod.h"
@@ -30,6 +31,8 @@
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
+
+namespace test_productwindows {
 
 using namespace fixture;
 
@@ -492,5 +495,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductWindows)
+SD_TEST_MAIN(TestProductWindows)
+} // namespace test_productwindows
 #include "test_productwindows.moc"

@@ -10,6 +10,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmfilt.h"
 #include "tfrmfiltcust.h"
 #include "tfrmfind.h"
@@ -379,5 +380,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportFramework)
+SD_TEST_MAIN(TestReportFramework)
 #include "test_reportframework.moc"

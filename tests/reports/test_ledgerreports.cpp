@@ -8,7 +8,10 @@
 #include "procedures/stock.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QTest>
+
+namespace test_ledgerreports {
 
 namespace {
 
@@ -300,5 +303,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLedgerReports)
+SD_TEST_MAIN(TestLedgerReports)
+} // namespace test_ledgerreports
 #include "test_ledgerreports.moc"

@@ -14,6 +14,7 @@
 #include "scriptedprompter.h"
 #include "session.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmstockedit.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+namespace test_ledgerwindows {
 
 namespace {
 
@@ -277,5 +280,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLedgerWindows)
+SD_TEST_MAIN(TestLedgerWindows)
+} // namespace test_ledgerwindows
 #include "test_ledgerwindows.moc"

@@ -6,6 +6,9 @@
 #include "procedures/salesreports.h"
 #include "resultcells.h"
 #include "testbackends.h"
+#include "testmain.h"
+
+namespace test_movementreports {
 
 namespace {
 
@@ -210,5 +213,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMovementReports)
+SD_TEST_MAIN(TestMovementReports)
+} // namespace test_movementreports
 #include "test_movementreports.moc"

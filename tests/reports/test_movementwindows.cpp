@@ -15,6 +15,7 @@
 #include "session.h"
 #include "codecs/spreadsheet.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmfindtotstod.h"
 #include "tfrmsaleedit.h"
 #include <QAbstractItemModelTester>
@@ -36,6 +37,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QPrinter>
+
+namespace test_movementwindows {
 #endif
 
 namespace {
@@ -307,5 +310,6 @@ private slots:
 #endif
 };
 
-QTEST_MAIN(TestMovementWindows)
+SD_TEST_MAIN(TestMovementWindows)
+} // namespace test_movementwindows
 #include "test_movementwindows.moc"

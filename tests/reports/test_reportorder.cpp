@@ -7,7 +7,10 @@
 #include "resultcells.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QTest>
+
+namespace test_reportorder {
 
 namespace {
 
@@ -135,5 +138,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReportOrder)
+SD_TEST_GUILESS_MAIN(TestReportOrder)
+} // namespace test_reportorder
 #include "test_reportorder.moc"

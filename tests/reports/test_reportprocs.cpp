@@ -9,7 +9,10 @@
 #include "procedures/salesreports.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QTest>
+
+namespace test_reportprocs {
 
 namespace {
 
@@ -424,5 +427,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportProcs)
+SD_TEST_MAIN(TestReportProcs)
+} // namespace test_reportprocs
 #include "test_reportprocs.moc"

@@ -12,6 +12,7 @@
 #include "scriptedprompter.h"
 #include "session.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmsaleedit.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QChart>
 #include <QPieSeries>
 #include <QRadioButton>
+
+namespace test_reportwindows {
 #endif
 
 namespace {
@@ -206,5 +209,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportWindows)
+SD_TEST_MAIN(TestReportWindows)
+} // namespace test_reportwindows
 #include "test_reportwindows.moc"

@@ -18,6 +18,7 @@
 #include "startup.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tmainfrm.h"
 #include "utilty.h"
 #include "warehousewindows.h"
@@ -553,5 +554,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReportWalk)
+SD_TEST_MAIN(TestReportWalk)
 #include "test_reportwalk.moc"

@@ -7,6 +7,7 @@
 #include "salebill.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmsaleedit.h"
 #include "utilty.h"
 #include <QFile>
@@ -634,5 +635,5 @@ void TestSaleBill::exportData()
     QCOMPARE(Money::fromVariant(sheet->rows[1].value(6)), Money(8));
 }
 
-QTEST_MAIN(TestSaleBill)
+SD_TEST_MAIN(TestSaleBill)
 #include "test_salebill.moc"

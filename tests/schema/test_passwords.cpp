@@ -1,6 +1,9 @@
 // Salted password hashes: trimming, salts, and stored values that are not hashes.
 #include "passwords.h"
+#include "testmain.h"
 #include <QTest>
+
+namespace test_passwords {
 
 class TestPasswords : public QObject {
     Q_OBJECT
@@ -82,5 +85,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswords)
+SD_TEST_GUILESS_MAIN(TestPasswords)
+} // namespace test_passwords
 #include "test_passwords.moc"

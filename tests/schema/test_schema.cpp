@@ -6,6 +6,7 @@
 #include "procedures/reportsql.h"
 #include "schema.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -14,6 +15,8 @@
 #include <QTest>
 #include <QUuid>
 #include <memory>
+
+namespace test_schema {
 
 namespace {
 
@@ -793,5 +796,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchema)
+SD_TEST_GUILESS_MAIN(TestSchema)
+} // namespace test_schema
 #include "test_schema.moc"

@@ -1,9 +1,12 @@
 // The schema description itself: lookups and the rules every table follows.
 #include "schema.h"
+#include "testmain.h"
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <algorithm>
+
+namespace test_schemadescription {
 
 class TestSchemaDescription : public QObject {
     Q_OBJECT
@@ -107,5 +110,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchemaDescription)
+SD_TEST_GUILESS_MAIN(TestSchemaDescription)
+} // namespace test_schemadescription
 #include "test_schemadescription.moc"

@@ -1,12 +1,15 @@
 // The command table and the menu built from it (no database needed).
 #include "commandtable.h"
 #include "scriptedprompter.h"
+#include "testmain.h"
 #include "tmainfrm.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTest>
+
+namespace test_commandtable {
 
 namespace {
 // Leaf actions of a menu with their paths, in menu order.
@@ -156,5 +159,6 @@ private slots:
 
 };
 
-QTEST_MAIN(TestCommandTable)
+SD_TEST_MAIN(TestCommandTable)
+} // namespace test_commandtable
 #include "test_commandtable.moc"

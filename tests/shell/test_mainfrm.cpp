@@ -11,6 +11,7 @@
 #include "tdm.h"
 #include "testbackends.h"
 #include "startup.h"
+#include "testmain.h"
 #include "tfrmshow.h"
 #include "tmainfrm.h"
 #include "utilty.h"
@@ -26,6 +27,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+
+namespace test_mainfrm {
 
 namespace {
 const QString NoRight = QStringLiteral("SORRY!您没有此权限!!\r如有需要请联系管理员!");
@@ -518,5 +521,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainFrm)
+SD_TEST_MAIN(TestMainFrm)
+} // namespace test_mainfrm
 #include "test_mainfrm.moc"

@@ -8,6 +8,7 @@
 #include "startup.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tlogfrm.h"
 #include "tloginfrm.h"
 #include "tmainfrm.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+namespace test_startup {
 
 namespace {
 const QString Company = QStringLiteral("演示公司");
@@ -356,5 +359,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStartup)
+SD_TEST_MAIN(TestStartup)
+} // namespace test_startup
 #include "test_startup.moc"

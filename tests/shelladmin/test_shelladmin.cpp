@@ -10,6 +10,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmchanguser.h"
 #include "tfrmpowchec.h"
 #include "tfrmpowemodi.h"
@@ -964,5 +965,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellAdmin)
+SD_TEST_MAIN(TestShellAdmin)
 #include "test_shelladmin.moc"

@@ -3,6 +3,7 @@
 #include "datagrid.h"
 #include "qtprompter.h"
 #include "showsingleform.h"
+#include "testmain.h"
 #include "tfrm.h"
 #include "tfrmshow.h"
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QTest>
+
+namespace test_basewindows {
 
 namespace {
 
@@ -444,5 +447,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBaseWindows)
+SD_TEST_MAIN(TestBaseWindows)
+} // namespace test_basewindows
 #include "test_basewindows.moc"

@@ -3,6 +3,7 @@
 #include "codecs/spreadsheet.h"
 #include "datagrid.h"
 #include "scriptedprompter.h"
+#include "testmain.h"
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace test_datagrid {
 
 namespace {
 
@@ -528,5 +531,6 @@ private:
     ScriptedPrompter *m_prompter = nullptr;
 };
 
-QTEST_MAIN(TestDataGrid)
+SD_TEST_MAIN(TestDataGrid)
+} // namespace test_datagrid
 #include "test_datagrid.moc"

@@ -1,6 +1,7 @@
 // QtPrompter: the dialogs it would show, built without running them.
 #include "qtprompter.h"
 #include "session.h"
+#include "testmain.h"
 #include "tfrm.h"
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,6 +10,9 @@
 
 Q_DECLARE_METATYPE(Prompter::Icon)
 Q_DECLARE_METATYPE(Prompter::Button)
+
+namespace test_qtprompter {
+
 
 class TestQtPrompter : public QObject {
     Q_OBJECT
@@ -163,5 +167,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQtPrompter)
+SD_TEST_MAIN(TestQtPrompter)
+} // namespace test_qtprompter
 #include "test_qtprompter.moc"

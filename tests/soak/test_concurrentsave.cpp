@@ -9,6 +9,7 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "utilty.h"
 #include <QSqlDriver>
 #include <QSqlError>
@@ -262,5 +263,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConcurrentSave)
+SD_TEST_MAIN(TestConcurrentSave)
 #include "test_concurrentsave.moc"

@@ -5,6 +5,7 @@
 #include "schema.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -576,5 +577,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStock)
+SD_TEST_GUILESS_MAIN(TestStock)
 #include "test_stock.moc"

@@ -6,10 +6,13 @@
 #include "openbilleditor.h"
 #include "scriptedprompter.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmpayedit.h"
 #include "tmainfrm.h"
 #include "utilty.h"
 #include <QMdiArea>
+
+namespace test_ledgermenus {
 
 using namespace LedgerFixture;
 
@@ -99,5 +102,6 @@ void TestLedgerMenus::openBillEditorKinds()
     for (const char *kind : {"采购入库", "销售订单", "采购订单", "销售收款"}) QVERIFY(hasBillEditorKind(QString::fromUtf8(kind)));
 }
 
-QTEST_MAIN(TestLedgerMenus)
+SD_TEST_MAIN(TestLedgerMenus)
+} // namespace test_ledgermenus
 #include "test_ledgermenus.moc"

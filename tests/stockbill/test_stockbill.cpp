@@ -9,8 +9,11 @@
 #include "scriptedprompter.h"
 #include "stocklists.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmstockedit.h"
 #include <QAction>
+
+namespace test_stockbill {
 
 using namespace LedgerFixture;
 
@@ -324,5 +327,6 @@ void TestStockBill::detailButtonDisabledWithoutReport()
     QVERIFY(!w->detailAction()->isEnabled());
 }
 
-QTEST_MAIN(TestStockBill)
+SD_TEST_MAIN(TestStockBill)
+} // namespace test_stockbill
 #include "test_stockbill.moc"

@@ -6,10 +6,13 @@
 #include "procedures.h"
 #include "scriptedprompter.h"
 #include "session.h"
+#include "testmain.h"
 #include "utilty.h"
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace test_utilty {
 
 class TestUtilty : public QObject {
     Q_OBJECT
@@ -159,5 +162,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUtilty)
+SD_TEST_GUILESS_MAIN(TestUtilty)
+} // namespace test_utilty
 #include "test_utilty.moc"

@@ -8,12 +8,15 @@
 #include "session.h"
 #include "tdm.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "utilty.h"
 #include <QMutex>
 #include <QSqlRecord>
 #include <QTest>
 #include <thread>
 #include <vector>
+
+namespace test_utilty_db {
 
 namespace {
 
@@ -543,5 +546,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUtiltyDb)
+SD_TEST_GUILESS_MAIN(TestUtiltyDb)
+} // namespace test_utilty_db
 #include "test_utilty_db.moc"

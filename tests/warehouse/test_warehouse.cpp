@@ -11,6 +11,7 @@
 #include "scriptedprompter.h"
 #include "stockwindows.h"
 #include "testbackends.h"
+#include "testmain.h"
 #include "tfrmshow.h"
 #include "tfrmstorinit.h"
 #include "utilty.h"
@@ -624,5 +625,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWarehouse)
+SD_TEST_MAIN(TestWarehouse)
 #include "test_warehouse.moc"
