@@ -1,5 +1,5 @@
-# Unity builds: each library compiles its sources in a few large batches, which saves most of the
-# repeated header and precompiled-header work of a fresh build. -DSTOCKDESK_UNITY=OFF gives one object per
+# Unity builds: each library (and the bench program) compiles its sources in a few large batches, which saves
+# most of the repeated header and precompiled-header work of a fresh build. -DSTOCKDESK_UNITY=OFF gives one object per
 # source again, for quicker edit-compile cycles.
 option(STOCKDESK_UNITY "Compile each library's sources in batches" ON)
 
@@ -31,7 +31,7 @@ function(sd_library_unity)
     return()
   endif()
   foreach(t sd_data sd_codecs sd_pinyin sd_booksets sd_shell sd_masterdata sd_documents sd_warehouse sd_reports
-            sd_monthend sd_labels sd_maintenance sd_demo)
+            sd_monthend sd_labels sd_maintenance sd_demo stockdesk-bench)
     if(TARGET ${t})
       sd_unity(${t})
     endif()
