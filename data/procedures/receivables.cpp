@@ -34,7 +34,7 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin, bool perLin
     // places needs no rounding, and most lines have one.
     const QString amount =
         ReportSql::product(db, QStringLiteral("d.UnitPric"), ReportSql::signedQty(db), QStringLiteral("d.Quantity"));
-    const QString owed = customers ? ReportSql::discounted(amount, QStringLiteral("COALESCE(m.DisCount, 100)")) : amount;
+    const QString owed = customers ? ReportSql::discounted(db, amount, QStringLiteral("COALESCE(m.DisCount, 100)")) : amount;
     const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
     const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
     const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
