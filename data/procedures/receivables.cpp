@@ -166,19 +166,18 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
     return out;
 }
 
-namespace {
-
-// What the partner (or all partners for "*ALL") owed before `begin`: the balances' openings summed, reading only
-// what lies before it.
-Money openingBalance(const QSqlDatabase &db, Side side, const QDateTime &begin, const QString &relaId)
+Money opening(const QSqlDatabase &db, Side side, const QDateTime &begin, const QString &relaId)
 {
-    QSqlQuery q = runSql(db,
-                         QStringLiteral("SELECT %1, %2 FROM (%3) mv")
-                             .arg(Dialect::sum(db, QStringLiteral("Owed")), Dialect::sum(db, QStringLiteral("Paid")),
-                                  movements(db, side, false, true)),
-                         movementParams(begin, {}, relaId));
-    return q.next() ? moneyOf(q.value(0)) - moneyOf(q.value(1)) : Money();
+    const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
+    ReportSql::Query q(db,
+                       QStringLiteral("SELECT %1, %2 FROM (%3) mv")
+                           .arg(Dialect::sum(db, QStringLiteral("Owed")), Dialect::sum(db, QStringLiteral("Paid")),
+                                movements(db, side, false, true)),
+                       movementParams(begin, {}, party));
+    return q->next() ? moneyOf(q->value(0)) - moneyOf(q->value(1)) : Money();
 }
+
+namespace {
 
 ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Params &params, const QString &openingName)
 {
@@ -189,7 +188,7 @@ ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Param
     if (given.isValid() && !given.toString().trimmed().isEmpty()) {
         balance = Money::fromVariant(given);
     } else {
-        balance = openingBalance(db, side, period.begin, party);
+        balance = opening(db, side, period.begin, party);
     }
     const bool customers = side == Side::Customers;
     ProcResult r;
