@@ -27,7 +27,8 @@ QString owedBy(const QSqlDatabase &db, Side side)
 
 // Bills (their lines summed) and payments of one side as a sub-select with RelaId, ConfDate, BillId, BillNo,
 // YwName, Owed, Paid, Remark: posted, not voided, dated before the period's end and, with fromBegin, not before its
-// begin. The lines are summed per bill key alone (read in key order), the bill's columns joined after.
+// begin. The lines are summed per bill key, the bill's own columns carried along (the key is the bill's primary
+// key, so they are one per group).
 // Binds: see movementParams.
 QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
 {
@@ -47,10 +48,9 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
         return fromBegin ? QStringLiteral(" AND %1.ConfDate >= ?").arg(QLatin1String(alias)) : QString();
     };
     return QStringLiteral(
-               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, b.Owed, 0 AS Paid, m.Remark "
-               "FROM (SELECT m.%2 AS Id, %5 AS Owed FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
-               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) GROUP BY m.%2) b "
-               "JOIN %6 m ON m.%2 = b.Id "
+               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, %5 AS Owed, 0 AS Paid, "
+               "m.Remark FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
+               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) GROUP BY m.%2 "
                "UNION ALL "
                "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%11', 0, p.Amount, p.Remark FROM PayMent p "
                "WHERE %12 AND p.IOTag = %13 AND p.ConfDate < ?%14 AND (? = '%10' OR RTRIM(p.ReLaId) = ?)")
