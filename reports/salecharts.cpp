@@ -8,7 +8,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QGraphicsItemGroup>
+#include <QLegend>
 #include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QValueAxis>
@@ -50,6 +54,35 @@ void fillMonthBars(QChart *chart, const QList<GrossProfit::MonthAmount> &months)
     auto *y = new QValueAxis;
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);
+}
+
+QPieSeries *pieSeries(const QList<std::pair<QString, double>> &parts)
+{
+    static const QList<QColor> palette{QColor(0x20, 0x9f, 0xdf), QColor(0x99, 0xca, 0x53), QColor(0xf6, 0xa6, 0x25),
+                                       QColor(0x6d, 0x5f, 0xd5), QColor(0xbf, 0x59, 0x3e), QColor(0x38, 0xad, 0x6b),
+                                       QColor(0xd9, 0x4f, 0x86), QColor(0x8c, 0x8c, 0x8c)};
+    QList<QPieSlice *> slices;
+    slices.reserve(parts.size());
+    for (const auto &[label, value] : parts) {
+        auto *slice = new QPieSlice(label, value);
+        slice->setBrush(palette.at(slices.size() % palette.size()));
+        slice->setPen(QPen(Qt::white));
+        slice->setLabelBrush(Qt::black);
+        slice->setLabelFont(QFont());
+        slices << slice;
+    }
+    // The slices go in at once: appended one by one, each would share out the whole pie again.
+    auto *pie = new QPieSeries;
+    pie->append(slices);
+    return pie;
+}
+
+void releaseLegend(QChart *chart)
+{
+    QLegend *legend = chart->legend();
+    for (QGraphicsItem *child : legend->childItems())
+        if (auto *group = qgraphicsitem_cast<QGraphicsItemGroup *>(child))
+            for (QGraphicsItem *marker : group->childItems()) marker->setParentItem(legend);
 }
 
 void paintCharts(QPrinter *printer, const QString &title, const QList<QChartView *> &views)

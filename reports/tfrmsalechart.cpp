@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPieSeries>
-#include <QPieSlice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QValueAxis>
@@ -44,31 +43,42 @@ TFrmSaleChart::TFrmSaleChart(QWidget *parent) : TFrm(parent)
     top->addWidget(print);
     m_bars = new QChart;
     m_bars->setTitle(QStringLiteral("销售金额图"));
-    m_pie = new QChart;
-    m_pie->setTitle(QStringLiteral("按商品统计图"));
-    auto *charts = new QHBoxLayout;
-    auto *barView = new QChartView(m_bars, this);
-    auto *pieView = new QChartView(m_pie, this);
-    charts->addWidget(barView, 1);
-    charts->addWidget(pieView, 1);
-    connect(print, &QPushButton::clicked, this, [this, barView, pieView] {
-        SaleCharts::printCharts(this, windowTitle(), {barView, pieView});
-    });
+    m_charts = new QHBoxLayout;
+    m_barView = new QChartView(m_bars, this);
+    m_charts->addWidget(m_barView, 1);
+    connect(print, &QPushButton::clicked, this,
+            [this] { SaleCharts::printCharts(this, windowTitle(), {m_barView, m_pieView}); });
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(charts, 1);
+    layout->addLayout(m_charts, 1);
     resize(900, 500);
     for (QDateEdit *d : {m_begin, m_end}) connect(d, &QDateEdit::dateChanged, this, [this] { refresh(); });
-    connect(m_byProduct, &QRadioButton::toggled, this, [this] {
-        m_pie->setTitle(m_byProduct->isChecked() ? QStringLiteral("按商品统计图") : QStringLiteral("按客户统计图"));
-        refresh();
-    });
+    connect(m_byProduct, &QRadioButton::toggled, this, [this] { refresh(); });
     refresh();
+}
+
+TFrmSaleChart::~TFrmSaleChart()
+{
+    SaleCharts::releaseLegend(m_pie);
 }
 
 void TFrmSaleChart::refresh()
 {
-    m_pie->removeAllSeries();
+    // A new chart in a new view: with thousands of slices, emptying the old chart and filling it again costs many
+    // times more than making a new one (Qt Charts takes the legend and the scene's items apart one by one).
+    auto *pie = new QChart;
+    pie->setTitle(m_byProduct->isChecked() ? QStringLiteral("按商品统计图") : QStringLiteral("按客户统计图"));
+    auto *view = new QChartView(pie, this);
+    if (m_pieView) {
+        m_charts->replaceWidget(m_pieView, view);
+        SaleCharts::releaseLegend(m_pie);
+        delete m_pieView;
+    } else {
+        m_charts->addWidget(view);
+    }
+    m_charts->setStretchFactor(view, 1);
+    m_pie = pie;
+    m_pieView = view;
     try {
         const QSqlDatabase db = dm().Cnn();
         SaleCharts::fillMonthBars(m_bars, GrossProfit::salesByMonth(db, m_begin->date(), m_end->date(),
@@ -78,15 +88,12 @@ void TFrmSaleChart::refresh()
             QStringLiteral("Tot_SaleChart"), {{QStringLiteral("@bDate"), m_begin->date().startOfDay()},
                                               {QStringLiteral("@eDate"), m_end->date().startOfDay()},
                                               {QStringLiteral("@Tag"), m_byProduct->isChecked() ? 1 : 2}});
-        // The slices go in at once: appended one by one, each would share out the whole pie again.
-        QList<QPieSlice *> slices;
+        QList<std::pair<QString, double>> parts;
         for (const QVariantList &row : r.rows) {
             const Money amt = moneyOf(row.value(1));
-            if (amt > Money()) slices << new QPieSlice(row.value(0).toString().trimmed(), amt.toString().toDouble());
+            if (amt > Money()) parts.append({row.value(0).toString().trimmed(), amt.toString().toDouble()});
         }
-        auto *pie = new QPieSeries;
-        pie->append(slices);
-        m_pie->addSeries(pie);
+        m_pie->addSeries(SaleCharts::pieSeries(parts));
     } catch (const DbError &e) {
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
     }

@@ -4,17 +4,20 @@
 #include <QDate>
 
 class QChart;
+class QChartView;
 class QDateEdit;
+class QHBoxLayout;
 class QRadioButton;
 
 class TFrmSaleChart : public TFrm {
     Q_OBJECT
 public:
     explicit TFrmSaleChart(QWidget *parent = nullptr);
+    ~TFrmSaleChart() override;
     QChart *barChart() const { return m_bars; }
     QChart *pieChart() const { return m_pie; }
     QDateEdit *beginEdit() const { return m_begin; }
-    // Reruns both charts for the period and the pie's grouping.
+    // Reruns both charts for the period and the pie's grouping; the pie is a new chart each time.
     void refresh();
 
 private:
@@ -22,5 +25,8 @@ private:
     QDateEdit *m_end;
     QRadioButton *m_byProduct;
     QChart *m_bars;
-    QChart *m_pie;
+    QChartView *m_barView;
+    QHBoxLayout *m_charts;
+    QChart *m_pie = nullptr;
+    QChartView *m_pieView = nullptr;
 };

@@ -149,19 +149,21 @@ ProcResult statement(const QSqlDatabase &db, Receivables::Side side, const Proce
 {
     const Period period = ReportSql::period(params);
     const QString party = ReportSql::key(params, partyParam);
-    Money opening, closing;
-    for (const Receivables::Balance &b : Receivables::balances(db, side, period, party)) {
-        opening += b.opening;
-        closing += b.closing();
-    }
+    // The closing balance is the opening one plus the period's entries, which are listed anyway.
+    const Money opening = Receivables::opening(db, side, period.begin, party);
+    const QList<Receivables::Entry> entries = Receivables::entries(db, side, period, party);
+    Money closing = opening;
+    for (const Receivables::Entry &e : entries) closing += e.owed - e.paid;
+    const QString openingText = opening.toString(), closingText = closing.toString();
     const bool customers = side == Receivables::Side::Customers;
     ProcResult r;
     r.columns = {"StocId", "EditStocId", "bAmt", "eAmt", "ConfDate", "memo", "SuppId", "jAmt", "dAmt"};
-    for (const Receivables::Entry &e : Receivables::entries(db, side, period, party)) {
+    r.rows.reserve(entries.size());
+    for (const Receivables::Entry &e : entries) {
         const QString memo = e.remark.isEmpty() ? e.kind : e.kind + u' ' + e.remark;
         const Money debit = customers ? e.owed : e.paid;
         const Money credit = customers ? e.paid : e.owed;
-        r.rows << QVariantList{e.billId, e.billNo, opening.toString(), closing.toString(), e.confDate, memo, e.relaId,
+        r.rows << QVariantList{e.billId, e.billNo, openingText, closingText, e.confDate, memo, e.relaId,
                                debit.toString(), credit.toString()};
     }
     return r;

@@ -15,12 +15,22 @@ bool tagOf(const Procedures::Params &params)
     return s == u"1" || s == u"true";
 }
 
+// What a line adds to its partner's balance: the discounted amount of a sale (returns negative); a purchase has
+// no discount. At full price the second rounding changes nothing and is left out. On PostgreSQL a whole quantity
+// times a price of four places needs no rounding, and most lines have one.
+QString owedBy(const QSqlDatabase &db, Side side)
+{
+    const QString amount =
+        ReportSql::product(db, QStringLiteral("d.UnitPric"), ReportSql::signedQty(db), QStringLiteral("d.Quantity"));
+    return side == Side::Customers ? ReportSql::discounted(db, amount, QStringLiteral("COALESCE(m.DisCount, 100)")) : amount;
+}
+
 // Bills (their lines summed) and payments of one side as a sub-select with RelaId, ConfDate, BillId, BillNo,
 // YwName, Owed, Paid, Remark: posted, not voided, dated before the period's end and, with fromBegin, not before its
-// begin. The lines are summed per bill key alone (read in key order), the bill's columns joined after. With
-// `perLine` each line stands alone with only RelaId, ConfDate, Owed, Paid: for sums per partner, which need no bill.
+// begin. The lines are summed per bill key, the bill's own columns carried along (the key is the bill's primary
+// key, so they are one per group).
 // Binds: see movementParams.
-QString movements(const QSqlDatabase &db, Side side, bool fromBegin, bool perLine = false)
+QString movements(const QSqlDatabase &db, Side side, bool fromBegin)
 {
     const bool customers = side == Side::Customers;
     const QString yes = Dialect::flagLiteral(db, true);
@@ -28,13 +38,7 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin, bool perLin
                                                     "THEN '现款销售' ELSE '往来销售' END")
                                          .arg(yes)
                                    : QStringLiteral("CASE WHEN m.RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
-    // The discounted amount of a line; a purchase has no discount. At full price the second rounding changes
-    // nothing and is left out: PostgreSQL cannot inline a product of products and calls it row by row.
-    // PostgreSQL's exact product is a numeric expression of many steps; a whole quantity times a price of four
-    // places needs no rounding, and most lines have one.
-    const QString amount =
-        ReportSql::product(db, QStringLiteral("d.UnitPric"), ReportSql::signedQty(db), QStringLiteral("d.Quantity"));
-    const QString owed = customers ? ReportSql::discounted(amount, QStringLiteral("COALESCE(m.DisCount, 100)")) : amount;
+    const QString owed = owedBy(db, side);
     const QString master = customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster");
     const QString detail = customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail");
     const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
@@ -43,21 +47,10 @@ QString movements(const QSqlDatabase &db, Side side, bool fromBegin, bool perLin
     const auto since = [fromBegin](const char *alias) {
         return fromBegin ? QStringLiteral(" AND %1.ConfDate >= ?").arg(QLatin1String(alias)) : QString();
     };
-    if (perLine)
-        return QStringLiteral(
-                   "SELECT m.%1 AS RelaId, m.ConfDate, %2 AS Owed, 0 AS Paid FROM %3 m JOIN %4 d ON d.%5 = m.%5 "
-                   "WHERE %6 AND m.ConfDate < ?%7 AND (? = '%8' OR RTRIM(m.%1) = ?) "
-                   "UNION ALL "
-                   "SELECT p.ReLaId, p.ConfDate, 0, p.Amount FROM PayMent p "
-                   "WHERE %9 AND p.IOTag = %10 AND p.ConfDate < ?%11 AND (? = '%8' OR RTRIM(p.ReLaId) = ?)")
-            .arg(party, owed, master, detail, key, ReportSql::counted(db), since("m"), ReportSql::All,
-                 ReportSql::counted(db, QStringLiteral("p")))
-            .arg(Dialect::flagLiteral(db, customers), since("p"));
     return QStringLiteral(
-               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, b.Owed, 0 AS Paid, m.Remark "
-               "FROM (SELECT m.%2 AS Id, %5 AS Owed FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
-               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) GROUP BY m.%2) b "
-               "JOIN %6 m ON m.%2 = b.Id "
+               "SELECT m.%1 AS RelaId, m.ConfDate, m.%2 AS BillId, m.%3 AS BillNo, %4 AS YwName, %5 AS Owed, 0 AS Paid, "
+               "m.Remark FROM %6 m JOIN %7 d ON d.%2 = m.%2 "
+               "WHERE %8 AND m.ConfDate < ?%9 AND (? = '%10' OR RTRIM(m.%1) = ?) GROUP BY m.%2 "
                "UNION ALL "
                "SELECT p.ReLaId, p.ConfDate, p.PayId, p.EditPayId, '%11', 0, p.Amount, p.Remark FROM PayMent p "
                "WHERE %12 AND p.IOTag = %13 AND p.ConfDate < ?%14 AND (? = '%10' OR RTRIM(p.ReLaId) = ?)")
@@ -72,6 +65,43 @@ QVariantList movementParams(const QDateTime &end, const QDateTime &begin, const 
     QVariantList one{Dialect::dateTime(end)};
     if (begin.isValid()) one << Dialect::dateTime(begin);
     one << relaId << relaId;
+    return one + one;
+}
+
+// What each partner owed and paid before `split` (bOwed, bPaid) and from it on (qOwed, qPaid), up to `end`, to be
+// summed per RelaId. On PostgreSQL the bills' lines and the payments are each summed per partner first (several rows
+// per partner), which its parallel workers do; SQLite would read the bills through the partner index for that, at
+// random, so it hands back every line and payment as it is. Binds: see partnerParams.
+QString partnerSums(const QSqlDatabase &db, Side side)
+{
+    const bool customers = side == Side::Customers;
+    const bool grouped = backendOf(db) == Backend::Postgres;
+    const auto part = [&](const char *alias, const QString &value, const char *cmp) {
+        const QString v = QStringLiteral("CASE WHEN %1.ConfDate %2 ? THEN %3 ELSE 0 END")
+                              .arg(QLatin1String(alias), QLatin1String(cmp), value);
+        return grouped ? Dialect::sum(db, v) : v;
+    };
+    const auto by = [&](const QString &column) { return grouped ? QStringLiteral(" GROUP BY ") + column : QString(); };
+    const QString owed = owedBy(db, side);
+    const QString party = customers ? QStringLiteral("CustId") : QStringLiteral("SuppId");
+    const QString key = customers ? QStringLiteral("SaleId") : QStringLiteral("StocId");
+    return QStringLiteral("SELECT m.%1 AS RelaId, %2 AS bOwed, 0 AS bPaid, %3 AS qOwed, 0 AS qPaid FROM %4 m "
+                          "JOIN %5 d ON d.%6 = m.%6 WHERE %7 AND m.ConfDate < ? AND (? = '%8' OR RTRIM(m.%1) = ?)%9 "
+                          "UNION ALL "
+                          "SELECT p.ReLaId, 0, %10, 0, %11 FROM PayMent p "
+                          "WHERE %12 AND p.IOTag = %13 AND p.ConfDate < ? AND (? = '%8' OR RTRIM(p.ReLaId) = ?)%14")
+        .arg(party, part("m", owed, "<"), part("m", owed, ">="),
+             customers ? QStringLiteral("SaleMaster") : QStringLiteral("StockMaster"),
+             customers ? QStringLiteral("SaleDetail") : QStringLiteral("StockDetail"), key, ReportSql::counted(db),
+             ReportSql::All, by(QStringLiteral("m.") + party))
+        .arg(part("p", QStringLiteral("p.Amount"), "<"), part("p", QStringLiteral("p.Amount"), ">="),
+             ReportSql::counted(db, QStringLiteral("p")), Dialect::flagLiteral(db, customers), by(QStringLiteral("p.ReLaId")));
+}
+
+// Binds of partnerSums: for the bills, then for the payments, the split twice, the end and the partner twice.
+QVariantList partnerParams(const QDateTime &split, const QDateTime &end, const QString &relaId)
+{
+    const QVariantList one{Dialect::dateTime(split), Dialect::dateTime(split), Dialect::dateTime(end), relaId, relaId};
     return one + one;
 }
 
@@ -93,22 +123,17 @@ QList<Balance> balances(const QSqlDatabase &db, Side side, const Period &period,
 {
     const bool customers = side == Side::Customers;
     const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
-    const auto part = [&](const char *col, const char *cmp) {
-        return Dialect::sum(db, QStringLiteral("CASE WHEN ConfDate %1 ? THEN %2 ELSE 0 END")
-                                    .arg(QString::fromLatin1(cmp), QString::fromLatin1(col)));
-    };
+    const auto total = [&](const char *col) { return Dialect::sum(db, QString::fromLatin1(col)); };
     const QString sql =
         QStringLiteral("SELECT t.RelaId, COALESCE(c.%1, t.RelaId), t.bOwed, t.bPaid, t.qOwed, t.qPaid FROM "
-                       "(SELECT RelaId, %2 AS bOwed, %3 AS bPaid, %4 AS qOwed, %5 AS qPaid FROM (%6) mv GROUP BY RelaId) t "
+                       "(SELECT RelaId, %2 AS bOwed, %3 AS bPaid, %4 AS qOwed, %5 AS qPaid FROM (%6) s GROUP BY RelaId) t "
                        "LEFT JOIN %7 c ON c.%8 = t.RelaId ORDER BY COALESCE(c.%9, t.RelaId), t.RelaId")
-            .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), part("Owed", "<"), part("Paid", "<"),
-                 part("Owed", ">="), part("Paid", ">="), movements(db, side, false, true),
+            .arg(customers ? QStringLiteral("CustName") : QStringLiteral("SuppName"), total("bOwed"), total("bPaid"),
+                 total("qOwed"), total("qPaid"), partnerSums(db, side),
                  customers ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
                  customers ? QStringLiteral("CustId") : QStringLiteral("SuppId"),
                  customers ? QStringLiteral("EditCustId") : QStringLiteral("EditSuppId"));
-    const QVariant begin = Dialect::dateTime(period.begin);
-    QVariantList params{begin, begin, begin, begin};
-    params << movementParams(period.endExclusive, {}, party);
+    const QVariantList params = partnerParams(period.begin, period.endExclusive, party);
     ReportSql::Query report(db, sql, params);
     QSqlQuery &q = *report;
     QList<Balance> out;
@@ -166,19 +191,18 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
     return out;
 }
 
-namespace {
-
-// What the partner (or all partners for "*ALL") owed before `begin`: the balances' openings summed, reading only
-// what lies before it.
-Money openingBalance(const QSqlDatabase &db, Side side, const QDateTime &begin, const QString &relaId)
+Money opening(const QSqlDatabase &db, Side side, const QDateTime &begin, const QString &relaId)
 {
-    QSqlQuery q = runSql(db,
-                         QStringLiteral("SELECT %1, %2 FROM (%3) mv")
-                             .arg(Dialect::sum(db, QStringLiteral("Owed")), Dialect::sum(db, QStringLiteral("Paid")),
-                                  movements(db, side, false, true)),
-                         movementParams(begin, {}, relaId));
-    return q.next() ? moneyOf(q.value(0)) - moneyOf(q.value(1)) : Money();
+    const QString party = relaId.trimmed().isEmpty() ? ReportSql::All : relaId.trimmed();
+    ReportSql::Query q(db,
+                       QStringLiteral("SELECT %1, %2 FROM (%3) s")
+                           .arg(Dialect::sum(db, QStringLiteral("bOwed")), Dialect::sum(db, QStringLiteral("bPaid")),
+                                partnerSums(db, side)),
+                       partnerParams(begin, begin, party));
+    return q->next() ? moneyOf(q->value(0)) - moneyOf(q->value(1)) : Money();
 }
+
+namespace {
 
 ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Params &params, const QString &openingName)
 {
@@ -189,7 +213,7 @@ ProcResult bookDetail(const QSqlDatabase &db, Side side, const Procedures::Param
     if (given.isValid() && !given.toString().trimmed().isEmpty()) {
         balance = Money::fromVariant(given);
     } else {
-        balance = openingBalance(db, side, period.begin, party);
+        balance = opening(db, side, period.begin, party);
     }
     const bool customers = side == Side::Customers;
     ProcResult r;

@@ -38,6 +38,10 @@ struct Entry {
 // The entries of the period of one partner ("*ALL" for all), by date and number.
 QList<Entry> entries(const QSqlDatabase &db, Side side, const ReportSql::Period &period, const QString &relaId);
 
+// What the partner (or all partners for "*ALL") owed before `begin`, reading only what lies before it: the sum of
+// the balances' openings.
+Money opening(const QSqlDatabase &db, Side side, const QDateTime &begin, const QString &relaId);
+
 // TotaPay1: the receivable (@Tag true) or payable (@Tag false) book.
 ProcResult TotaPay1(const QSqlDatabase &db, const Procedures::Params &params);
 // TotaPay: opening, change in the period, closing.

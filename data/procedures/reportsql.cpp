@@ -66,6 +66,16 @@ QVariant moneyText(const QVariant &v)
     return moneyOf(v).toString();
 }
 
+// x rounded to money (four places), half to even, exactly, on PostgreSQL.
+QString rounded(const QString &x)
+{
+    // round() takes a tie away from zero; half to even differs only on a tie whose fourth place is even, that is
+    // x ≡ ±0.00005 modulo 0.0002 (mod keeps the dividend's sign), and takes it back towards zero. Exact at any scale.
+    return QStringLiteral("CAST(round(%1, 4) - CASE mod(%1, 0.0002) WHEN 0.00005 THEN 0.0001 WHEN -0.00005 THEN -0.0001 "
+                          "ELSE 0 END AS numeric(19,4))")
+        .arg(x);
+}
+
 } // namespace
 
 Period period(const Procedures::Params &params)
@@ -100,15 +110,19 @@ QString signedQty(const QSqlDatabase &db)
 
 QString product(const QSqlDatabase &db, const QString &price, const QString &qty, const QString &wholeTest)
 {
-    const QString exact = QStringLiteral("mmul(%1, %2)").arg(price, qty);
-    if (backendOf(db) != Backend::Postgres) return exact;
-    return QStringLiteral("(CASE WHEN %1 = trunc(%1) THEN CAST(%2 * %3 AS numeric(19,4)) ELSE %4 END)")
-        .arg(wholeTest, price, qty, exact);
+    if (backendOf(db) != Backend::Postgres) return QStringLiteral("mmul(%1, %2)").arg(price, qty);
+    const QString times = QStringLiteral("%1 * %2").arg(price, qty);
+    return QStringLiteral("(CASE WHEN %1 = trunc(%1) THEN CAST(%2 AS numeric(19,4)) ELSE %3 END)")
+        .arg(wholeTest, times, rounded(times));
 }
 
-QString discounted(const QString &amount, const QString &percent)
+QString discounted(const QSqlDatabase &db, const QString &amount, const QString &percent)
 {
-    return QStringLiteral("(CASE WHEN %2 = 100 THEN %1 ELSE mmul(%1, %2 * 0.01) END)").arg(amount, percent);
+    const QString part = QStringLiteral("%1 * 0.01").arg(percent);
+    const QString exact = backendOf(db) == Backend::Postgres
+                              ? rounded(QStringLiteral("%1 * (%2)").arg(amount, part))
+                              : QStringLiteral("mmul(%1, %2)").arg(amount, part);
+    return QStringLiteral("(CASE WHEN %1 = 100 THEN %2 ELSE %3 END)").arg(percent, amount, exact);
 }
 
 QString once(const QSqlDatabase &db, const QString &expr)

@@ -31,11 +31,11 @@ QString counted(const QSqlDatabase &db, const QString &alias = QStringLiteral("m
 QString signedQty(const QSqlDatabase &db);
 
 // price × quantity rounded to money, half to even, as mmul(price, qty). On PostgreSQL a whole quantity (tested on
-// `wholeTest`, the quantity column) times a price of four places needs no rounding and is taken as it is: the
-// exact mmul is a numeric expression of many steps per row.
+// `wholeTest`, the quantity column) times a price of four places needs no rounding and is taken as it is; any other
+// product is rounded half to even by an expression of fewer numeric steps per row than the general mmul.
 QString product(const QSqlDatabase &db, const QString &price, const QString &qty, const QString &wholeTest);
-// amount × discount percent rounded to money; a full price (100) leaves the amount as it is.
-QString discounted(const QString &amount, const QString &percent);
+// amount × discount percent rounded to money, as product; a full price (100) leaves the amount as it is.
+QString discounted(const QSqlDatabase &db, const QString &amount, const QString &percent);
 
 // expr computed once in its sub-select: on PostgreSQL wrapped in once(), which keeps the sub-select from being merged
 // into the outer query, so that an outer mmul of the column is inlined instead of called per row.

@@ -36,7 +36,7 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter)
         .arg(QString::fromLatin1(s.key), QString::fromLatin1(s.number), QString::fromLatin1(s.party), cash, disc, q,
              ReportSql::once(db, ReportSql::product(db, QStringLiteral("d.UnitPric"), q, QStringLiteral("d.Quantity"))),
              cost, QString::fromLatin1(s.master))
-        .arg(QString::fromLatin1(s.detail), where, ReportSql::discounted(QStringLiteral("Amt"), QStringLiteral("DisCount")),
+        .arg(QString::fromLatin1(s.detail), where, ReportSql::discounted(db, QStringLiteral("Amt"), QStringLiteral("DisCount")),
              ReportSql::product(db, QStringLiteral("COALESCE(%1, 0)").arg(cost), q, QStringLiteral("d.Quantity")));
 }
 

@@ -234,6 +234,17 @@ private slots:
             balance = balance + money(c, i, "jAmt") - money(c, i, "dAmt");
         }
         QCOMPARE(balance, closing);
+
+        // One customer's statement carries that customer's balances only.
+        const ProcResult one = call("TotaCustDetail", {{"@CustId", "C001"}});
+        const int row = rowOf(book, "RelaId", "C001");
+        QVERIFY(row >= 0 && !one.rows.isEmpty());
+        QVERIFY(money(book, row, "bNsAmt") != opening && money(book, row, "eNsAmt") != closing);
+        for (int i = 0; i < one.rows.size(); ++i) {
+            QCOMPARE(text(one, i, "SuppId"), QString("C001"));
+            QCOMPARE(money(one, i, "bAmt"), money(book, row, "bNsAmt"));
+            QCOMPARE(money(one, i, "eAmt"), money(book, row, "eNsAmt"));
+        }
     }
 
     // Prices bill by bill with averages weighted by quantity over the bills that are not returns.

@@ -353,6 +353,12 @@ private slots:
         QTest::newRow("returned half, tie") << 100 << "0.50" << "0.0025" << true << "-0.0012" << "-0.0012";
         QTest::newRow("whole quantity, discount ties") << 50 << "1" << "0.0125" << false << "0.0125" << "0.0062";
         QTest::newRow("half, then discount") << 90 << "0.50" << "0.0075" << false << "0.0038" << "0.0034";
+        // An odd fourth place ties away from zero on both signs; past the tie rounds up whatever the fourth place.
+        QTest::newRow("returned, odd tie, discount") << 90 << "0.50" << "0.0075" << true << "-0.0038" << "-0.0034";
+        QTest::newRow("just past the tie") << 100 << "0.51" << "0.0025" << false << "0.0013" << "0.0013";
+        QTest::newRow("returned, discount ties to even") << 50 << "1" << "0.0125" << true << "-0.0125" << "-0.0062";
+        QTest::newRow("large amount, tie to even") << 100 << "9999999.50" << "12345.6703" << false << "123456696827.1648"
+                                                   << "123456696827.1648";
     }
     void lineAmountsRoundHalfToEven()
     {

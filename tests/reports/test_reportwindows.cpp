@@ -29,7 +29,9 @@
 #include <QDateEdit>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QRadioButton>
 
 namespace test_reportwindows {
@@ -133,15 +135,26 @@ private slots:
         QVERIFY(bars);
         QCOMPARE(bars->barSets().value(0)->count(), 1);
         QCOMPARE(bars->barSets().value(0)->at(0), 93.7609);
-        auto *pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0));
-        QCOMPARE(pie->count(), 2);
+        const auto labels = [&w] {
+            QStringList out;
+            if (auto *pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0)))
+                for (QPieSlice *s : pie->slices()) out << s->label();
+            out.sort();
+            return out;
+        };
+        QCOMPARE(labels(), (QStringList{"墨水", "钢笔"}));
+        // Each query puts a new chart with its own slices in the old one's place; the old one goes with its slices.
+        QPointer<QChart> byProduct = w->pieChart();
         w->findChildren<QRadioButton *>().value(1)->setChecked(true);
+        QVERIFY(byProduct.isNull());
         QCOMPARE(w->pieChart()->title(), QStringLiteral("按客户统计图"));
-        pie = qobject_cast<QPieSeries *>(w->pieChart()->series().value(0));
-        QStringList labels;
-        for (QPieSlice *s : pie->slices()) labels << s->label();
-        labels.sort();
-        QCOMPARE(labels, (QStringList{"华东商行", "西城百货"}));
+        QCOMPARE(labels(), (QStringList{"华东商行", "西城百货"}));
+        QPointer<QChart> wholeMonth = w->pieChart();
+        w->beginEdit()->setDate(ReportFixture::E);   // the last day: only XS2
+        QVERIFY(wholeMonth.isNull());
+        QCOMPARE(w->pieChart()->series().size(), 1);
+        QCOMPARE(labels(), QStringList{"西城百货"});
+        QCOMPARE(w->findChildren<QChartView *>().size(), 2);   // the bars' view and the pie's
     }
 #endif
 
