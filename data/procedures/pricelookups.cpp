@@ -2,6 +2,7 @@
 #include "dataprocedures.h"
 #include "db.h"
 #include "money.h"
+#include "rowreader.h"
 #include "salesreports.h"
 
 namespace PriceLookups {
@@ -53,7 +54,7 @@ ProcResult FindPric(const QSqlDatabase &db, const Procedures::Params &params)
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId << prodId << prodId;
     ReportSql::Query report(db, sql, binds);
-    QSqlQuery &q = *report;
+    RowReader q(*report);
 
     ProcResult r;
     r.columns = {"ConfDate", "Ywname", "SuppId", "RelaId", "BillId", "BillNo", "ProdId", "ProdName", "Qty",
@@ -67,7 +68,14 @@ ProcResult FindPric(const QSqlDatabase &db, const Procedures::Params &params)
             taxAll += taxAmt;
         }
         QVariantList row;
-        for (int i = 0; i < 8; ++i) row << (q.value(i).typeId() == QMetaType::QString ? q.value(i).toString().trimmed() : q.value(i));
+        row.reserve(11);
+        // A cell that repeats the one above is taken from the row above, trimmed already.
+        const QVariantList *above = r.rows.isEmpty() ? nullptr : &r.rows.constLast();
+        for (int i = 0; i < 8; ++i) {
+            const QVariant &v = q.value(i);
+            if (above && q.repeated(i)) row << (*above)[i];
+            else row << (v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v);
+        }
         row << qty.toString() << average(taxAmt, qty).toString() << average(amt, qty).toString();
         r.rows << row;
     }

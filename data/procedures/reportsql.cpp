@@ -2,6 +2,7 @@
 #include "dataprocedures.h"
 #include "db.h"
 #include "money.h"
+#include "rowreader.h"
 #include <QRegularExpression>
 #include <QSqlRecord>
 
@@ -149,12 +150,16 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
     }
     // Room for every row and column up front: a report of a year's lines has hundreds of thousands of rows.
     if (q.size() > 0) r.rows.reserve(q.size());
-    while (q.next()) {
+    RowReader reader(q);
+    while (reader.next()) {
         QVariantList &row = r.rows.emplace_back();
         row.reserve(columns);
+        const QVariantList *above = r.rows.size() > 1 ? &r.rows[r.rows.size() - 2] : nullptr;
         for (int i = 0; i < columns; ++i) {
-            QVariant v = q.value(i);
-            row << (isMoney[i] && !v.isNull() ? moneyText(v) : std::move(v));
+            const QVariant &v = reader.value(i);
+            // A repeated cell shares the value above it, money text included.
+            if (above && reader.repeated(i)) row << (*above)[i];
+            else row << (isMoney[i] && !v.isNull() ? moneyText(v) : v);
         }
     }
     return r;
