@@ -30,7 +30,7 @@ Seen g_seen;
 // A copy of its own: a literal of the library is gone once the library is unloaded.
 QString own(const QString &s)
 {
-    return QString::fromUtf16(s.utf16(), s.size());
+    return QString(s.constData(), s.size());
 }
 
 // Polls the host's windows while ztgl's modal loop runs: answers message boxes, reads the manager
