@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(labels(), QStringList{"西城百货"});
         QCOMPARE(w->findChildren<QChartView *>().size(), 2);   // the bars' view and the pie's
     }
+
+    // Opened in the main window's area, a chart window keeps the size it asks for: the charts are readable.
+    void chartWindowsOpenAtTheirSize_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("sales share") << QString(WindowIds::SaleChart);
+        QTest::newRow("product sales") << QString(WindowIds::ProductSaleChart);
+    }
+    void chartWindowsOpenAtTheirSize()
+    {
+        QFETCH(QString, id);
+        QMdiArea area;
+        area.resize(1280, 860);
+        area.show();
+        QWidget *w = createWindow(id, {});
+        QVERIFY(w);
+        const QSize asked = w->size();
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        w->show();
+        sub->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->size(), asked);
+        for (QChartView *v : w->findChildren<QChartView *>()) QVERIFY2(v->height() >= 300, qPrintable(id));
+    }
 #endif
 
     // The purchase variant shows the two sale-price columns, the sales one hides them; the boxes filter the rows.
