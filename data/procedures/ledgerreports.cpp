@@ -64,10 +64,9 @@ ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
     const Period period = ReportSql::period(params);
     StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin}, false);
     const QString sql = QStringLiteral("WITH ") + f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
-                                               "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv "
-                                               "ORDER BY MoveDate, BillNo, ProdName, ProdId")
-                            + ReportSql::thenBy({"BillId", "YwName", "WareName", "Qty", "Cost"});
-    return ReportSql::resultOf(db, sql, f.params, kFigures);
+                                               "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv");
+    // Date, number, product name and key; then bill key, kind, warehouse, quantity and cost.
+    return ReportSql::resultOf(db, sql, f.params, kFigures, {{1, 3, 6, 5}, {2, 0, 4, 8, 9}});
 }
 
 ProcResult CRAcc(const QSqlDatabase &db, const Procedures::Params &params)
@@ -103,14 +102,13 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
                        "SELECT ProdId, ProdName, YwName, MoveDate AS ConfDate, BillId, BillNo, RelaName, Qty, "
                        "Cost AS CostPric, Amt, 1 AS Cs FROM mv WHERE ? = '%3' OR RTRIM(ProdName) = ? "
                        "UNION ALL SELECT ProdId, MAX(ProdName), '%4', NULL, NULL, NULL, NULL, %5, NULL, %6, 0 FROM bf "
-                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ? "
-                       "ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
+                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ?")
             .arg(lines.sql, before.sql, ReportSql::All, OpeningRow, Dialect::sum(db, QStringLiteral("Qty")),
-                 Dialect::sum(db, QStringLiteral("Amt")))
-        + ReportSql::thenBy({"BillId", "YwName", "Qty", "CostPric"});
+                 Dialect::sum(db, QStringLiteral("Amt")));
     QVariantList binds = lines.params + before.params;
     binds << prodName << prodName << prodName << prodName;
-    const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures);
+    // Product name and key, Cs, date, number; then bill key, kind, quantity and cost.
+    const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures, {{1, 0, 10, 3, 5}, {4, 2, 7, 8}});
 
     // Each product's rows as listed, opened by its opening row (a zero one when nothing lay before the period) and
     // closed by the closing row: opening plus the period's movements.

@@ -3,7 +3,11 @@
 #include "db.h"
 #include "money.h"
 #include "rowreader.h"
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSqlField>
+#include <algorithm>
 #include <QSqlRecord>
 
 namespace ReportSql {
@@ -138,16 +142,185 @@ QString thenBy(const QStringList &terms)
     return s;
 }
 
-ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
+namespace {
+
+// The result's column names as the statement writes them; which of them are money.
+QList<bool> takeColumns(ProcResult &r, const QSqlQuery &q, const QStringList &moneyColumns)
 {
-    ProcResult r;
     const QSqlRecord rec = q.record();
-    const int columns = rec.count();
     QList<bool> isMoney;
-    for (int i = 0; i < columns; ++i) {
+    for (int i = 0; i < rec.count(); ++i) {
         r.columns << spelledAsWritten(rec.fieldName(i), q.lastQuery());
         isMoney << moneyColumns.contains(rec.fieldName(i), Qt::CaseInsensitive);
     }
+    return isMoney;
+}
+
+// Text compared by code point, as UTF-8 bytes compare: a surrogate pair sorts after U+E000 … U+FFFF.
+int codePointCompare(const QString &a, const QString &b)
+{
+    if (a.constData() == b.constData() && a.size() == b.size()) return 0;   // one shared value
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A decimal's text split as sign, whole digits without leading zeros and fraction digits without trailing ones.
+struct Decimal {
+    bool negative = false;
+    QStringView whole, fraction;
+};
+
+bool parseDecimal(QStringView s, Decimal &d)
+{
+    qsizetype i = 0;
+    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+')) d.negative = s[i++] == u'-';
+    const qsizetype wholeStart = i;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) ++i;
+    qsizetype wholeEnd = i, fracStart = i, fracEnd = i;
+    if (i < s.size() && s[i] == u'.') {
+        fracStart = ++i;
+        while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) ++i;
+        fracEnd = i;
+    }
+    if (i != s.size() || (wholeEnd == wholeStart && fracEnd == fracStart)) return false;
+    qsizetype w = wholeStart;
+    while (w < wholeEnd && s[w] == u'0') ++w;
+    while (fracEnd > fracStart && s[fracEnd - 1] == u'0') --fracEnd;
+    d.whole = s.sliced(w, wholeEnd - w);
+    d.fraction = s.sliced(fracStart, fracEnd - fracStart);
+    if (d.whole.isEmpty() && d.fraction.isEmpty()) d.negative = false;   // -0
+    return true;
+}
+
+// Exact numeric text (PostgreSQL's numeric) compared by value; text that is no decimal (NaN) by code point, after.
+int decimalCompare(const QString &a, const QString &b)
+{
+    Decimal x, y;
+    const bool okX = parseDecimal(a, x), okY = parseDecimal(b, y);
+    if (!okX || !okY) return okX != okY ? (okX ? -1 : 1) : codePointCompare(a, b);
+    if (x.negative != y.negative) return x.negative ? -1 : 1;
+    int c = x.whole.size() == y.whole.size() ? x.whole.compare(y.whole) : (x.whole.size() < y.whole.size() ? -1 : 1);
+    if (c == 0) c = x.fraction.compare(y.fraction);
+    c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return x.negative ? -c : c;
+}
+
+// Numbers before text before bytes before dates and times, as SQLite orders its storage classes.
+int rankOf(int type)
+{
+    switch (type) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Short: case QMetaType::UShort:
+        return 0;
+    case QMetaType::QString: return 1;
+    case QMetaType::QByteArray: return 2;
+    default: return 3;
+    }
+}
+
+template<typename T> int threeWay(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Two cells, neither NULL, as the engine compares them; `decimal`: text in the column is exact numeric text.
+int compareCells(const QVariant &a, const QVariant &b, bool decimal)
+{
+    const int ta = a.typeId(), tb = b.typeId();
+    const int ra = rankOf(ta), rb = rankOf(tb);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0:
+        if (ta != QMetaType::Double && tb != QMetaType::Double) return threeWay(a.toLongLong(), b.toLongLong());
+        return threeWay(ta == QMetaType::Double ? (long double)a.toDouble() : (long double)a.toLongLong(),
+                        tb == QMetaType::Double ? (long double)b.toDouble() : (long double)b.toLongLong());
+    case 1: {
+        const QString &x = *static_cast<const QString *>(a.constData());
+        const QString &y = *static_cast<const QString *>(b.constData());
+        return decimal ? decimalCompare(x, y) : codePointCompare(x, y);
+    }
+    case 2: {
+        const QByteArray &x = *static_cast<const QByteArray *>(a.constData());
+        const QByteArray &y = *static_cast<const QByteArray *>(b.constData());
+        return threeWay(x, y);
+    }
+    default:
+        break;
+    }
+    if (ta != tb) return ta < tb ? -1 : 1;
+    if (ta == QMetaType::QDateTime) return threeWay(a.toDateTime(), b.toDateTime());
+    if (ta == QMetaType::QDate) return threeWay(a.toDate(), b.toDate());
+    if (ta == QMetaType::QTime) return threeWay(a.toTime(), b.toTime());
+    const QPartialOrdering o = QVariant::compare(a, b);
+    return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+}
+
+// The same stored value (money converted once per run of equal cells).
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() != b.typeId()) return false;
+    switch (a.typeId()) {
+    case QMetaType::QString: return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
+    case QMetaType::Double: return a.toDouble() == b.toDouble();
+    case QMetaType::LongLong: case QMetaType::Int: return a.toLongLong() == b.toLongLong();
+    default: return false;
+    }
+}
+
+// Sorts the rows by `order` as `backend` orders them, then turns the money columns into exact text.
+void sortRows(ProcResult &r, const QList<bool> &isMoney, const QList<bool> &decimal, const Order &order, Backend backend)
+{
+    struct Key {
+        qsizetype column;
+        bool nullFirst;
+        bool decimal;
+    };
+    std::vector<Key> keys;
+    for (const int c : order.keys) keys.push_back({c, backend == Backend::SQLite, decimal.value(c)});
+    for (const int c : order.ties) keys.push_back({c, true, decimal.value(c)});
+    std::sort(r.rows.begin(), r.rows.end(), [&keys](const QVariantList &a, const QVariantList &b) {
+        for (const Key &k : keys) {
+            const QVariant &x = a[k.column], &y = b[k.column];
+            const bool nx = x.isNull(), ny = y.isNull();
+            if (nx || ny) {
+                if (nx == ny) continue;
+                return nx == k.nullFirst;
+            }
+            if (const int c = compareCells(x, y, k.decimal)) return c < 0;
+        }
+        return false;
+    });
+    for (qsizetype i = 0; i < isMoney.size(); ++i) {
+        if (!isMoney[i]) continue;
+        QVariant raw, text;
+        for (QVariantList &row : r.rows) {
+            QVariant &v = row[i];
+            if (v.isNull()) continue;
+            if (!sameValue(v, raw)) {
+                raw = v;
+                text = moneyText(v);
+            }
+            v = text;
+        }
+    }
+}
+
+} // namespace
+
+ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
+{
+    ProcResult r;
+    const QList<bool> isMoney = takeColumns(r, q, moneyColumns);
+    const int columns = int(isMoney.size());
     // Room for every row and column up front: a report of a year's lines has hundreds of thousands of rows.
     if (q.size() > 0) r.rows.reserve(q.size());
     RowReader reader(q);
@@ -170,6 +343,66 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
 {
     Query q(db, sql, params);
     return resultOf(*q, moneyColumns);
+}
+
+QString orderBy(const Order &order)
+{
+    QStringList terms;
+    for (const int c : order.keys) terms << QString::number(c + 1);
+    for (const int c : order.ties) terms << QString::number(c + 1) + QStringLiteral(" NULLS FIRST");
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+bool codePointOrder(const QSqlDatabase &db)
+{
+    if (backendOf(db) == Backend::SQLite) return true;   // no column declares another collation than BINARY
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QString server = QStringLiteral("%1:%2/%3").arg(db.hostName()).arg(db.port()).arg(db.databaseName());
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = known.constFind(server);
+        if (it != known.cend()) return *it;
+    }
+    // datlocprovider is there from PostgreSQL 15 on ('c' libc, 'i' ICU); before it every database is libc's.
+    QSqlQuery q = runSql(db, QStringLiteral("SELECT d.datcollate, COALESCE(to_jsonb(d) ->> 'datlocprovider', 'c') "
+                                            "FROM pg_database d WHERE d.datname = current_database()"));
+    bool byCodePoint = false;
+    if (q.next()) {
+        const QString collate = q.value(0).toString();
+        byCodePoint = q.value(1).toString() == u"c"
+                      && (collate == u"C" || collate == u"POSIX" || collate.compare(u"C.UTF-8", Qt::CaseInsensitive) == 0
+                          || collate.compare(u"C.utf8", Qt::CaseInsensitive) == 0);
+    }
+    QMutexLocker lock(&mutex);
+    known.insert(server, byCodePoint);
+    return byCodePoint;
+}
+
+ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                    const QStringList &moneyColumns, const Order &order, Sorter sorter)
+{
+    const Backend backend = backendOf(db);
+    const bool client = sorter == Sorter::Client || (sorter == Sorter::Auto && codePointOrder(db));
+    if (!client) return resultOf(db, sql + orderBy(order), params, moneyColumns);
+    Query q(db, sql, params);
+    ProcResult r;
+    const QList<bool> isMoney = takeColumns(r, *q, moneyColumns);
+    // PostgreSQL's numeric comes as exact text and is compared by value; SQLite's text is text.
+    QList<bool> decimal;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        decimal << (backend == Backend::Postgres && rec.field(i).metaType().id() == QMetaType::Double);
+    if (q->size() > 0) r.rows.reserve(q->size());
+    RowReader reader(*q);
+    while (reader.next()) {
+        QVariantList &row = r.rows.emplace_back();
+        row.reserve(isMoney.size());
+        const QVariantList *above = r.rows.size() > 1 ? &r.rows[r.rows.size() - 2] : nullptr;
+        for (int i = 0; i < isMoney.size(); ++i) row << (above && reader.repeated(i) ? (*above)[i] : reader.value(i));
+    }
+    sortRows(r, isMoney, decimal, order, backend);
+    return r;
 }
 
 namespace {
