@@ -232,36 +232,77 @@ template<typename T> int threeWay(const T &a, const T &b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// Two cells, neither NULL, as the engine compares them; `decimal`: text in the column is exact numeric text.
-int compareCells(const QVariant &a, const QVariant &b, bool decimal)
+// A cell as its sort key, taken once: the rank of its class (NULL placed first or last), then its value.
+struct SortCell {
+    const void *ref = nullptr;   // the QString, QByteArray or (other types) QVariant
+    qint64 whole = 0;            // integers; dates and times as a count
+    double real = 0;             // reals; exact numeric text's approximate value
+    quint8 rank = 0;             // 0 NULL first, 1 numbers, 2 text, 3 bytes, 4 dates and others, 5 NULL last
+    quint8 kind = 0;             // numbers: 1 real; text: 1 exact numeric; others: the type, 0 general
+};
+
+SortCell sortCellOf(const QVariant &v, bool nullFirst, bool decimal)
 {
-    const int ta = a.typeId(), tb = b.typeId();
-    const int ra = rankOf(ta), rb = rankOf(tb);
-    if (ra != rb) return ra < rb ? -1 : 1;
-    switch (ra) {
-    case 0:
-        if (ta != QMetaType::Double && tb != QMetaType::Double) return threeWay(a.toLongLong(), b.toLongLong());
-        return threeWay(ta == QMetaType::Double ? (long double)a.toDouble() : (long double)a.toLongLong(),
-                        tb == QMetaType::Double ? (long double)b.toDouble() : (long double)b.toLongLong());
-    case 1: {
-        const QString &x = *static_cast<const QString *>(a.constData());
-        const QString &y = *static_cast<const QString *>(b.constData());
-        return decimal ? decimalCompare(x, y) : codePointCompare(x, y);
+    SortCell c;
+    if (v.isNull()) {
+        c.rank = nullFirst ? 0 : 5;
+        return c;
     }
-    case 2: {
-        const QByteArray &x = *static_cast<const QByteArray *>(a.constData());
-        const QByteArray &y = *static_cast<const QByteArray *>(b.constData());
-        return threeWay(x, y);
-    }
-    default:
+    const void *data = v.constData();
+    switch (v.typeId()) {
+    case QMetaType::LongLong: c.rank = 1; c.whole = *static_cast<const qint64 *>(data); break;
+    case QMetaType::Int: c.rank = 1; c.whole = *static_cast<const int *>(data); break;
+    case QMetaType::Bool: c.rank = 1; c.whole = *static_cast<const bool *>(data); break;
+    case QMetaType::Double: c.rank = 1; c.kind = 1; c.real = *static_cast<const double *>(data); break;
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::UInt: case QMetaType::ULongLong:
+        c.rank = 1; c.whole = v.toLongLong(); break;
+    case QMetaType::QString:
+        c.rank = 2;
+        c.ref = data;
+        if (decimal) {
+            c.kind = 1;
+            bool ok = false;
+            c.real = static_cast<const QString *>(data)->toDouble(&ok);
+            if (!ok) c.kind = 2;   // no number (NaN): after the numbers, by text
+        }
         break;
+    case QMetaType::QByteArray: c.rank = 3; c.ref = data; break;
+    case QMetaType::QDateTime: c.rank = 4; c.kind = 1; c.whole = static_cast<const QDateTime *>(data)->toMSecsSinceEpoch(); break;
+    case QMetaType::QDate: c.rank = 4; c.kind = 2; c.whole = static_cast<const QDate *>(data)->toJulianDay(); break;
+    case QMetaType::QTime: c.rank = 4; c.kind = 3; c.whole = static_cast<const QTime *>(data)->msecsSinceStartOfDay(); break;
+    default: c.rank = 4; c.ref = &v; break;
     }
-    if (ta != tb) return ta < tb ? -1 : 1;
-    if (ta == QMetaType::QDateTime) return threeWay(a.toDateTime(), b.toDateTime());
-    if (ta == QMetaType::QDate) return threeWay(a.toDate(), b.toDate());
-    if (ta == QMetaType::QTime) return threeWay(a.toTime(), b.toTime());
-    const QPartialOrdering o = QVariant::compare(a, b);
-    return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+    return c;
+}
+
+// Two sort keys as the engine orders them.
+int compareCells(const SortCell &a, const SortCell &b)
+{
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    switch (a.rank) {
+    case 1:
+        if (a.kind == 0 && b.kind == 0) return threeWay(a.whole, b.whole);
+        return threeWay(a.kind ? (long double)a.real : (long double)a.whole, b.kind ? (long double)b.real : (long double)b.whole);
+    case 2: {
+        const QString &x = *static_cast<const QString *>(a.ref), &y = *static_cast<const QString *>(b.ref);
+        if (a.kind == 1 && b.kind == 1 && a.real != b.real) return a.real < b.real ? -1 : 1;
+        if (a.kind != 0 || b.kind != 0) {   // exact numeric text: by value, its text compared where the reals agree
+            if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+            return a.kind == 1 ? decimalCompare(x, y) : codePointCompare(x, y);
+        }
+        return codePointCompare(x, y);
+    }
+    case 3: return threeWay(*static_cast<const QByteArray *>(a.ref), *static_cast<const QByteArray *>(b.ref));
+    case 4: {
+        if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+        if (a.kind != 0) return threeWay(a.whole, b.whole);
+        const QVariant &x = *static_cast<const QVariant *>(a.ref), &y = *static_cast<const QVariant *>(b.ref);
+        if (x.typeId() != y.typeId()) return x.typeId() < y.typeId() ? -1 : 1;
+        const QPartialOrdering o = QVariant::compare(x, y);
+        return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+    }
+    default: return 0;   // NULLs
+    }
 }
 
 // The same stored value (money converted once per run of equal cells).
@@ -279,26 +320,28 @@ bool sameValue(const QVariant &a, const QVariant &b)
 // Sorts the rows by `order` as `backend` orders them, then turns the money columns into exact text.
 void sortRows(ProcResult &r, const QList<bool> &isMoney, const QList<bool> &decimal, const Order &order, Backend backend)
 {
-    struct Key {
-        qsizetype column;
-        bool nullFirst;
-        bool decimal;
-    };
-    std::vector<Key> keys;
-    for (const int c : order.keys) keys.push_back({c, backend == Backend::SQLite, decimal.value(c)});
-    for (const int c : order.ties) keys.push_back({c, true, decimal.value(c)});
-    std::sort(r.rows.begin(), r.rows.end(), [&keys](const QVariantList &a, const QVariantList &b) {
-        for (const Key &k : keys) {
-            const QVariant &x = a[k.column], &y = b[k.column];
-            const bool nx = x.isNull(), ny = y.isNull();
-            if (nx || ny) {
-                if (nx == ny) continue;
-                return nx == k.nullFirst;
-            }
-            if (const int c = compareCells(x, y, k.decimal)) return c < 0;
-        }
+    // Each row's keys taken once, then the rows' places sorted by them.
+    std::vector<std::pair<int, bool>> keys;   // column, NULL first
+    for (const int c : order.keys) keys.emplace_back(c, backend == Backend::SQLite);
+    for (const int c : order.ties) keys.emplace_back(c, true);
+    const size_t width = keys.size(), rows = size_t(r.rows.size());
+    std::vector<SortCell> cells(rows * width);
+    for (size_t i = 0; i < rows; ++i)
+        for (size_t k = 0; k < width; ++k)
+            cells[i * width + k] = sortCellOf(std::as_const(r.rows)[qsizetype(i)][keys[k].first], keys[k].second, decimal.value(keys[k].first));
+    std::vector<quint32> place(rows);
+    for (size_t i = 0; i < rows; ++i) place[i] = quint32(i);
+    std::sort(place.begin(), place.end(), [&](quint32 a, quint32 b) {
+        const SortCell *x = &cells[a * width], *y = &cells[b * width];
+        for (size_t k = 0; k < width; ++k)
+            if (const int c = compareCells(x[k], y[k])) return c < 0;
         return false;
     });
+    QList<QVariantList> sorted;
+    sorted.reserve(qsizetype(rows));
+    for (const quint32 i : place) sorted.emplace_back(std::move(r.rows[qsizetype(i)]));
+    cells.clear();
+    r.rows = std::move(sorted);
     for (qsizetype i = 0; i < isMoney.size(); ++i) {
         if (!isMoney[i]) continue;
         QVariant raw, text;
