@@ -238,7 +238,7 @@ struct SortCell {
     qint64 whole = 0;            // integers; dates and times as a count
     double real = 0;             // reals; exact numeric text's approximate value
     quint8 rank = 0;             // 0 NULL first, 1 numbers, 2 text, 3 bytes, 4 dates and others, 5 NULL last
-    quint8 kind = 0;             // numbers: 1 real; text: 1 exact numeric; others: the type, 0 general
+    quint8 kind = 0;             // numbers: 1 real; text: 1 exact numeric, 3 ranked (`whole`); others: the type, 0 general
 };
 
 SortCell sortCellOf(const QVariant &v, bool nullFirst, bool decimal)
@@ -286,6 +286,7 @@ int compareCells(const SortCell &a, const SortCell &b)
     case 2: {
         const QString &x = *static_cast<const QString *>(a.ref), &y = *static_cast<const QString *>(b.ref);
         if (a.kind == 1 && b.kind == 1 && a.real != b.real) return a.real < b.real ? -1 : 1;
+        if (a.kind == 3 && b.kind == 3) return threeWay(a.whole, b.whole);
         if (a.kind != 0 || b.kind != 0) {   // exact numeric text: by value, its text compared where the reals agree
             if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
             return a.kind == 1 ? decimalCompare(x, y) : codePointCompare(x, y);
@@ -305,56 +306,54 @@ int compareCells(const SortCell &a, const SortCell &b)
     }
 }
 
-// The same stored value (money converted once per run of equal cells).
-bool sameValue(const QVariant &a, const QVariant &b)
+// Sorts the rows by `order` as `backend` orders them. A money column's keys are its stored values, in `stored`
+// (`money` of them per row, at `slot` of the column, -1 for other columns): the rows hold them as exact text.
+void sortRows(ProcResult &r, const std::vector<QVariant> &stored, size_t money, const QList<int> &slot,
+              const QList<bool> &decimal, const Order &order, Backend backend)
 {
-    if (a.typeId() != b.typeId()) return false;
-    switch (a.typeId()) {
-    case QMetaType::QString: return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
-    case QMetaType::Double: return a.toDouble() == b.toDouble();
-    case QMetaType::LongLong: case QMetaType::Int: return a.toLongLong() == b.toLongLong();
-    default: return false;
-    }
-}
-
-// Sorts the rows by `order` as `backend` orders them, then turns the money columns into exact text.
-void sortRows(ProcResult &r, const QList<bool> &isMoney, const QList<bool> &decimal, const Order &order, Backend backend)
-{
-    // Each row's keys taken once, then the rows' places sorted by them.
+    // The first key taken once per row (its text ranked once: a product's name recurs on lines far apart in the
+    // unsorted rows), the further keys, which decide only ties, where they are compared.
     std::vector<std::pair<int, bool>> keys;   // column, NULL first
     for (const int c : order.keys) keys.emplace_back(c, backend == Backend::SQLite);
     for (const int c : order.ties) keys.emplace_back(c, true);
-    const size_t width = keys.size(), rows = size_t(r.rows.size());
-    std::vector<SortCell> cells(rows * width);
-    for (size_t i = 0; i < rows; ++i)
-        for (size_t k = 0; k < width; ++k)
-            cells[i * width + k] = sortCellOf(std::as_const(r.rows)[qsizetype(i)][keys[k].first], keys[k].second, decimal.value(keys[k].first));
+    if (keys.empty()) return;
+    const QList<QVariantList> &in = r.rows;
+    const size_t rows = size_t(in.size());
+    const auto key = [&](size_t row, int column) -> const QVariant & {
+        const int m = slot.value(column, -1);
+        return m < 0 ? in[qsizetype(row)][column] : stored[row * money + size_t(m)];
+    };
+    std::vector<SortCell> first(rows);
+    for (size_t i = 0; i < rows; ++i) first[i] = sortCellOf(key(i, keys[0].first), keys[0].second, decimal.value(keys[0].first));
+    QHash<QString, qint64> rankOf;
+    for (const SortCell &c : first)
+        if (c.rank == 2 && c.kind == 0) rankOf.insert(*static_cast<const QString *>(c.ref), 0);
+    if (!rankOf.isEmpty()) {
+        QStringList distinct = rankOf.keys();
+        std::sort(distinct.begin(), distinct.end(), [](const QString &a, const QString &b) { return codePointCompare(a, b) < 0; });
+        for (qsizetype n = 0; n < distinct.size(); ++n) rankOf[distinct[n]] = n;
+        for (SortCell &c : first)
+            if (c.rank == 2 && c.kind == 0) {
+                c.kind = 3;
+                c.whole = rankOf.value(*static_cast<const QString *>(c.ref));
+            }
+    }
     std::vector<quint32> place(rows);
     for (size_t i = 0; i < rows; ++i) place[i] = quint32(i);
     std::sort(place.begin(), place.end(), [&](quint32 a, quint32 b) {
-        const SortCell *x = &cells[a * width], *y = &cells[b * width];
-        for (size_t k = 0; k < width; ++k)
-            if (const int c = compareCells(x[k], y[k])) return c < 0;
+        if (const int c = compareCells(first[a], first[b])) return c < 0;
+        for (size_t k = 1; k < keys.size(); ++k) {
+            const int col = keys[k].first;
+            const bool dec = decimal.value(col);
+            if (const int c = compareCells(sortCellOf(key(a, col), keys[k].second, dec), sortCellOf(key(b, col), keys[k].second, dec)))
+                return c < 0;
+        }
         return false;
     });
     QList<QVariantList> sorted;
     sorted.reserve(qsizetype(rows));
     for (const quint32 i : place) sorted.emplace_back(std::move(r.rows[qsizetype(i)]));
-    cells.clear();
     r.rows = std::move(sorted);
-    for (qsizetype i = 0; i < isMoney.size(); ++i) {
-        if (!isMoney[i]) continue;
-        QVariant raw, text;
-        for (QVariantList &row : r.rows) {
-            QVariant &v = row[i];
-            if (v.isNull()) continue;
-            if (!sameValue(v, raw)) {
-                raw = v;
-                text = moneyText(v);
-            }
-            v = text;
-        }
-    }
 }
 
 } // namespace
@@ -437,14 +436,26 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
     for (int i = 0; i < rec.count(); ++i)
         decimal << (backend == Backend::Postgres && rec.field(i).metaType().id() == QMetaType::Double);
     if (q->size() > 0) r.rows.reserve(q->size());
+    // Money is made exact text as it is read (once per run of equal cells); the money columns the order names keep
+    // their stored values beside the rows for the sort.
+    QList<int> slot(isMoney.size(), -1);
+    size_t money = 0;
+    for (int c = 0; c < isMoney.size(); ++c)
+        if (isMoney[c] && (order.keys.contains(c) || order.ties.contains(c))) slot[c] = int(money++);
+    std::vector<QVariant> stored;
     RowReader reader(*q);
     while (reader.next()) {
         QVariantList &row = r.rows.emplace_back();
         row.reserve(isMoney.size());
         const QVariantList *above = r.rows.size() > 1 ? &r.rows[r.rows.size() - 2] : nullptr;
-        for (int i = 0; i < isMoney.size(); ++i) row << (above && reader.repeated(i) ? (*above)[i] : reader.value(i));
+        for (int i = 0; i < isMoney.size(); ++i) {
+            const QVariant &v = reader.value(i);
+            if (slot[i] >= 0) stored.push_back(v);
+            if (above && reader.repeated(i)) row << (*above)[i];
+            else row << (isMoney[i] && !v.isNull() ? moneyText(v) : v);
+        }
     }
-    sortRows(r, isMoney, decimal, order, backend);
+    sortRows(r, stored, money, slot, decimal, order, backend);
     return r;
 }
 
