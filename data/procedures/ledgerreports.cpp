@@ -64,9 +64,10 @@ ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
     const Period period = ReportSql::period(params);
     StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin}, false);
     const QString sql = QStringLiteral("WITH ") + f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
-                                               "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv");
-    // Date, number, product name and key; then bill key, kind, warehouse, quantity and cost.
-    return ReportSql::resultOf(db, sql, f.params, kFigures, {{1, 3, 6, 5}, {2, 0, 4, 8, 9}});
+                                               "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv "
+                                               "ORDER BY MoveDate, BillNo, ProdName, ProdId")
+                            + ReportSql::thenBy({"BillId", "YwName", "WareName", "Qty", "Cost"});
+    return ReportSql::resultOf(db, sql, f.params, kFigures);
 }
 
 ProcResult CRAcc(const QSqlDatabase &db, const Procedures::Params &params)
@@ -102,13 +103,14 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
                        "SELECT ProdId, ProdName, YwName, MoveDate AS ConfDate, BillId, BillNo, RelaName, Qty, "
                        "Cost AS CostPric, Amt, 1 AS Cs FROM mv WHERE ? = '%3' OR RTRIM(ProdName) = ? "
                        "UNION ALL SELECT ProdId, MAX(ProdName), '%4', NULL, NULL, NULL, NULL, %5, NULL, %6, 0 FROM bf "
-                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ?")
+                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ? "
+                       "ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
             .arg(lines.sql, before.sql, ReportSql::All, OpeningRow, Dialect::sum(db, QStringLiteral("Qty")),
-                 Dialect::sum(db, QStringLiteral("Amt")));
+                 Dialect::sum(db, QStringLiteral("Amt")))
+        + ReportSql::thenBy({"BillId", "YwName", "Qty", "CostPric"});
     QVariantList binds = lines.params + before.params;
     binds << prodName << prodName << prodName << prodName;
-    // Product name and key, Cs, date, number; then bill key, kind, quantity and cost.
-    const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures, {{1, 0, 10, 3, 5}, {4, 2, 7, 8}});
+    const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures);
 
     // Each product's rows as listed, opened by its opening row (a zero one when nothing lay before the period) and
     // closed by the closing row: opening plus the period's movements.

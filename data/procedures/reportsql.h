@@ -1,7 +1,6 @@
 #pragma once
 // Pieces shared by the report procedures: the period and key parameters, which bills count, and turning a
 // query into a row set with exact money columns.
-#include "db.h"
 #include "procedures.h"
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -70,25 +69,6 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns);
 // Runs the statement, read forward only, and hands back its rows as above.
 ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                     const QStringList &moneyColumns);
-
-// A listing's order by its output columns (from 0): `keys` with NULL where the engine puts it by default (first on
-// SQLite, last on PostgreSQL), then `ties` with NULL first, as thenBy.
-struct Order {
-    QList<int> keys;
-    QList<int> ties;
-};
-// Who sorts a listing: the client where the engine orders text by code point, else the server; or either, forced.
-enum class Sorter { Auto, Server, Client };
-// The statement `sql`, without ORDER BY, run and read in `order`. Sorted in the client the rows come from the engine
-// as they are found and are ordered as the engine would order them (NULL placed as above, numbers by value, exact
-// numeric text by value, text by code point): the server's sort of a year's lines before its first row was most of
-// such a listing's time.
-ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
-                    const QStringList &moneyColumns, const Order &order, Sorter sorter = Sorter::Auto);
-// The ORDER BY clause the server sorts `order` with.
-QString orderBy(const Order &order);
-// The engine orders text by code point: SQLite's BINARY, or a PostgreSQL database of collation C, POSIX or C.UTF-8.
-bool codePointOrder(const QSqlDatabase &db);
 
 // Appends the column `name` = minuend − subtrahend to every row, exact.
 void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend);

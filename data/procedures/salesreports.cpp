@@ -92,13 +92,13 @@ ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, 
             "Disc AS TaxAmt, 0 AS AdjAmt, 1 AS cs, RetuTag, CashTag FROM r "
             "UNION ALL "
             "SELECT CustName, '-小计-', NULL, NULL, NULL, NULL, NULL, NULL, %8, NULL, %9, %10, 0, 2, NULL, NULL "
-            "FROM r GROUP BY CustName")
+            "FROM r GROUP BY CustName "
+            "ORDER BY 1, 14, 3, 5%11")
             .arg(QString::fromLatin1(s.partyName), billLines(db, side, true), QString::fromLatin1(s.parties),
                  QString::fromLatin1(s.partyKey), Dialect::flagLiteral(db, true), QString::fromUtf8(s.returned),
                  QString::fromUtf8(s.sold), Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")))
-            .arg(Dialect::sum(db, QStringLiteral("Disc")));
-    // Party, cs, date, number; then bill key, product name, unit, price and quantity.
-    return ReportSql::resultOf(db, sql, params, kMoney, {{0, 13, 2, 4}, {3, 5, 6, 7, 8}});
+            .arg(Dialect::sum(db, QStringLiteral("Disc")), ReportSql::thenBy({"4", "6", "7", "8", "9"}));
+    return ReportSql::resultOf(db, sql, params, kMoney);
 }
 
 ProcResult productSummary(const QSqlDatabase &db, Side side, const Period &period)

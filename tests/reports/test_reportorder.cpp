@@ -2,7 +2,6 @@
 // number at one moment) list the tied rows in one defined order on both backends. The lines are inserted in
 // another order than the one expected, so a report that leaves ties to the engine shows them as stored.
 #include "db.h"
-#include "procedures/reportsql.h"
 #include "procedures.h"
 #include "reportfixture.h"
 #include "resultcells.h"
@@ -73,32 +72,6 @@ QStringList rowsOf(const ProcResult &r, const char *idColumn, const char *amount
     return out;
 }
 
-// Cells a near-miss order gets wrong: NULLs, code point against UTF-16 (U+FF01 before U+20000) and against a locale
-// ("B" before "a", "ab" before "abc"), CJK, numbers by value ("10" after "9.5", -0.25 after -0.5, 2 against 2.0),
-// ties, and empty text. Inserted in no order; Id breaks the last ties.
-void seedCells()
-{
-    const bool pg = backendOf(cnn()) == Backend::Postgres;
-    runSql(cnn(), QStringLiteral("CREATE TABLE SortCells (Id integer, Name varchar(20), Qty numeric(19,4), Num integer, "
-                                 "Stamp %1)").arg(pg ? "timestamp" : "text"));
-    const QVariant null;
-    const QList<QVariantList> rows{
-        {1, "钢笔", "10", 3, "2025-03-05 10:00:00"},   {2, "a", "9.5", null, "2025-03-05 09:00:00"},
-        {3, "B", "-0.25", 1, null},                   {4, null, "2", 2, "2025-01-01 00:00:00"},
-        {5, "！", "-0.5", 1, "2025-03-05 10:00:00"},   {6, "\U00020000", "0.05", 1, "2024-12-31 23:59:59"},
-        {7, "abc", null, 5, "2025-03-05 10:00:00"},    {8, "ab", "2.0000", 4, null},
-        {9, "钢笔", "-12.5", 3, "2025-02-01 00:00:00"}, {10, "a", "9.5", 2, "2025-03-05 09:00:00"},
-        {11, "", "0", null, "2025-03-05 10:00:00"},    {12, "墨水", "100.0001", 0, "2025-03-05 10:00:00"},
-        {13, null, null, null, null},                 {14, "钢笔", "10", 3, "2025-03-05 10:00:00"},
-        {15, "B", "-0.25", -7, "2025-03-05 10:00:01"}, {16, "钢笔", "-12.5", null, "2025-02-01 00:00:00"},
-    };
-    for (QVariantList row : rows) {
-        if (!row[2].isNull()) row[2] = row[2].toString();
-        if (!row[4].isNull()) row[4] = Dialect::dateTime(QDateTime::fromString(row[4].toString(), "yyyy-MM-dd HH:mm:ss"));
-        runSql(cnn(), "INSERT INTO SortCells (Id, Name, Qty, Num, Stamp) VALUES (?, ?, ?, ?, ?)", row);
-    }
-}
-
 } // namespace
 
 class TestReportOrder : public QObject {
@@ -162,44 +135,6 @@ private slots:
         QCOMPARE(rowsOf(r, id.constData(), amount.constData(), cs.isEmpty() ? nullptr : cs.constData()), expected);
         // The same statement again gives the same rows in the same order.
         QCOMPARE(call(report.toLatin1().constData(), params).rows, r.rows);
-    }
-
-    // Rows read unsorted and ordered in the client come as the server orders them by code point, cell for cell.
-    void clientOrder_data()
-    {
-        QTest::addColumn<QList<int>>("keys");
-        QTest::addColumn<QList<int>>("ties");
-        QTest::newRow("name, quantity") << QList<int>{1, 2} << QList<int>{3, 0};
-        QTest::newRow("quantity") << QList<int>{2} << QList<int>{1, 0};
-        QTest::newRow("stamp, number") << QList<int>{4, 3} << QList<int>{2, 1, 0};
-        QTest::newRow("ties only") << QList<int>{} << QList<int>{3, 1, 2, 0};
-    }
-
-    void clientOrder()
-    {
-        QFETCH(QList<int>, keys);
-        QFETCH(QList<int>, ties);
-        seedCells();
-        // The server sorts the names as bytes whatever the database's collation.
-        const bool pg = backendOf(cnn()) == Backend::Postgres;
-        const QString sql = QStringLiteral("SELECT Id, Name%1 AS Name, Qty, Num, Stamp FROM SortCells")
-                                .arg(pg ? QStringLiteral(" COLLATE \"C\"") : QString());
-        const ReportSql::Order order{keys, ties};
-        const QStringList money{QStringLiteral("Qty")};
-        const ProcResult server = ReportSql::resultOf(cnn(), sql, {}, money, order, ReportSql::Sorter::Server);
-        const ProcResult client = ReportSql::resultOf(cnn(), sql, {}, money, order, ReportSql::Sorter::Client);
-        QCOMPARE(client.columns, server.columns);
-        QCOMPARE(server.rows.size(), 16);
-        for (qsizetype i = 0; i < server.rows.size(); ++i) {
-            QCOMPARE(client.rows[i][0].toInt(), server.rows[i][0].toInt());
-            QCOMPARE(client.rows[i], server.rows[i]);
-        }
-    }
-
-    void codePointOrderOfTestBooks()
-    {
-        // The test cluster is made with C.UTF-8 and SQLite compares text as bytes: both sort in the client.
-        QVERIFY(ReportSql::codePointOrder(cnn()));
     }
 };
 
