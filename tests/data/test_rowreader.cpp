@@ -21,7 +21,7 @@ QString shown(const QVariant &v)
     QString s = QStringLiteral("%1%2:").arg(QString::fromLatin1(v.typeName())).arg(v.isNull() ? QStringLiteral(" null") : QString());
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
-        return s + dt.toString(Qt::ISODateWithMs) + QStringLiteral(" spec ") + QString::number(int(dt.timeSpec()));
+        return s + dt.toString(Qt::ISODateWithMs) + QStringLiteral(" timeSpec ") + QString::number(int(dt.timeSpec()));
     }
     return s + v.toString();
 }
