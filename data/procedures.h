@@ -11,6 +11,8 @@ struct ProcResult {
     QStringList columns;
     QList<QVariantList> rows;
     QVariantMap outputs;   // output values by name, e.g. "@@sID"
+    // The rows are the first of a longer listing, cut where the caller asked (ReportSql::FirstRowsParam).
+    bool partial = false;
 };
 
 class Procedures {

@@ -7,6 +7,7 @@
 #include "db.h"
 #include "handover.h"
 #include "procedures.h"
+#include "procedures/reportsql.h"
 #include "prompter.h"
 #include "session.h"
 #include "tdm.h"
@@ -16,12 +17,14 @@
 #include "tmainfrm.h"
 #include <QDateEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QVBoxLayout>
 
@@ -82,7 +85,7 @@ ReportData ReportData::fromQuery(QSqlQuery &query)
 
 ReportData ReportData::fromProcedure(const ProcResult &result)
 {
-    return {result.columns, result.rows};
+    return {result.columns, result.rows, result.partial};
 }
 
 namespace Reports {
@@ -116,7 +119,7 @@ void ReportModel::setColumns(const QList<ReportColumn> &columns)
     endResetModel();
 }
 
-void ReportModel::setData(const ReportData &data)
+QList<QVariantList> ReportModel::converted(const ReportData &data) const
 {
     QList<int> at;
     for (const ReportColumn &c : m_columns) {
@@ -147,15 +150,58 @@ void ReportModel::setData(const ReportData &data)
         }
         rows << row;
     }
+    return rows;
+}
+
+void ReportModel::setData(const ReportData &data)
+{
+    QList<QVariantList> rows = converted(data);
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_partial = data.partial;
+    m_fetchFailed = false;
+    endResetModel();
+}
+
+void ReportModel::appendRest(const ReportData &whole)
+{
+    QList<QVariantList> rows = converted(whole);
+    const qsizetype held = m_rows.size();
+    m_partial = whole.partial;
+    m_fetchFailed = false;
+    if (rows.size() >= held && std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin())) {
+        if (rows.size() == held) return;
+        beginInsertRows({}, int(held), int(rows.size() - 1));
+        m_rows.reserve(rows.size());
+        for (qsizetype i = held; i < rows.size(); ++i) m_rows.append(std::move(rows[i]));
+        endInsertRows();
+        return;
+    }
+    // Bills posted or changed since the first page: the listing starts differently now.
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+}
+
+bool ReportModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_partial && m_loader && !m_loading && !m_fetchFailed;
+}
+
+void ReportModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent)) return;
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
+    m_loader();
 }
 
 void ReportModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_partial = false;
+    m_fetchFailed = false;
     endResetModel();
 }
 
@@ -213,7 +259,7 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
 // ---- ReportWindow ----
 
 ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
-    : TFrm(parent), m_handOver(ReportHandOver::current())
+    : TFrm(parent), m_handOver(ReportHandOver::current()), m_firstPageRows(ReportSql::FirstPageRows)
 {
     setObjectName(QStringLiteral("ReportWindow"));
     setWindowTitle(caption);
@@ -246,6 +292,7 @@ ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
     topLayout->addStretch();
 
     m_model = new ReportModel(this);
+    m_model->setLoader([this] { loadAllRows(); });
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("ReportGrid"));
     m_grid->setModel(m_model);
@@ -255,6 +302,8 @@ ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
     m_grid->header()->setDefaultAlignment(Qt::AlignCenter);
     m_grid->setPrintTitle(printTitleOf(caption));
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { drillDown(); });
+    // A sort orders every row, not only the first page's.
+    connect(m_grid->header(), &QHeaderView::sortIndicatorChanged, this, [this] { loadAllRows(); });
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -325,7 +374,9 @@ void ReportWindow::setStatement(const QString &sql, std::function<QVariantList(c
 void ReportWindow::setProcedure(const QString &name, std::function<QVariantMap(const ReportParams &)> binder)
 {
     m_source = [name, binder](const ReportParams &p) {
-        return ReportData::fromProcedure(Procedures::call(name, binder ? binder(p) : QVariantMap()));
+        QVariantMap params = binder ? binder(p) : QVariantMap();
+        if (p.firstRows > 0) params.insert(ReportSql::FirstRowsParam, p.firstRows);
+        return ReportData::fromProcedure(Procedures::call(name, params));
     };
 }
 
@@ -392,15 +443,37 @@ void ReportWindow::dateChanged()
 bool ReportWindow::execute()
 {
     if (!m_source) return false;
+    ReportParams p = params();
+    // Column sums need every row, so only a listing without them opens on its first page.
+    const QList<ReportColumn> &columns = m_model->columns();
+    const bool sums = std::any_of(columns.cbegin(), columns.cend(), [](const ReportColumn &c) { return c.sum; });
+    p.firstRows = sums ? 0 : m_firstPageRows;
     try {
-        m_model->setData(m_source(params()));
+        m_model->setData(m_source(p));
     } catch (const DbError &e) {
         m_model->clear();
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
         return false;
     }
+    m_lastParams = p;
     m_lastRunPeriod = {beginDate(), endDate()};
     if (isVisible()) m_grid->widenWindowToColumns();
+    return true;
+}
+
+bool ReportWindow::loadAllRows()
+{
+    if (!m_model->isPartial() || !m_source) return true;
+    ReportParams p = m_lastParams;
+    p.firstRows = 0;
+    try {
+        TFrmShowGuard wait(this);
+        m_model->appendRest(m_source(p));
+    } catch (const DbError &e) {
+        m_model->setFetchFailed();
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return false;
+    }
     return true;
 }
 
@@ -463,6 +536,8 @@ void ReportWindow::applyFilter(const QString &name)
         m_grid->clearFilter();
         return;
     }
+    // The filter looks through every row.
+    loadAllRows();
     const QString wanted = m_filterName;
     m_grid->setFilterFunction([column, wanted](const QAbstractItemModel *source, int row) {
         return Reports::sameName(source->data(source->index(row, column), Qt::EditRole).toString(), wanted);
@@ -484,17 +559,20 @@ void ReportWindow::drillDown()
 
 void ReportWindow::exportReport()
 {
+    if (!loadAllRows()) return;
     m_grid->exportToExcel();
 }
 
 void ReportWindow::preview()
 {
+    if (!loadAllRows()) return;
     m_grid->setPrintTitle(printTitleOf(m_printHeading.isEmpty() ? windowTitle() : m_printHeading));
     m_grid->printPreview();
 }
 
 void ReportWindow::printReport()
 {
+    if (!loadAllRows()) return;
     m_grid->setPrintTitle(printTitleOf(m_printHeading.isEmpty() ? windowTitle() : m_printHeading));
     m_grid->printWithDialog();
 }

@@ -40,12 +40,14 @@ struct ReportParams {
     QDate begin;               // midnight of the first day
     QDate end;                 // last day, inclusive
     ReportHandOver keys;
+    int firstRows = 0;         // only the first rows of the listing where the source can cut it; 0 = all
 };
 
 // A result set: column names and rows.
 struct ReportData {
     QStringList columns;
     QList<QVariantList> rows;
+    bool partial = false;      // the first rows of a longer listing
     static ReportData fromQuery(QSqlQuery &query);
     static ReportData fromProcedure(const ProcResult &result);
 };
@@ -88,6 +90,16 @@ public:
     const QList<ReportColumn> &columns() const { return m_columns; }
     void setData(const ReportData &data);
     void clear();
+    // A partial result's remaining rows come from the loader, which hands the whole listing to appendRest.
+    void setLoader(std::function<void()> loader) { m_loader = std::move(loader); }
+    bool isPartial() const { return m_partial; }
+    // The loader failed: no more fetching (a view's fetch loop ends) until the next data or appendRest.
+    void setFetchFailed() { m_fetchFailed = true; }
+    // The whole listing of which the rows held are the first: the rows after them are appended (all of them
+    // replaced when the listing changed meanwhile).
+    void appendRest(const ReportData &whole);
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     int columnOf(const QString &field) const;
     QVariant value(int row, const QString &field) const;
@@ -98,8 +110,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QList<QVariantList> converted(const ReportData &data) const;
+
     QList<ReportColumn> m_columns;
     QList<QVariantList> m_rows;
+    bool m_partial = false;
+    bool m_loading = false;
+    bool m_fetchFailed = false;
+    std::function<void()> m_loader;
 };
 
 class ReportWindow : public TFrm {
@@ -154,6 +172,11 @@ public:
     bool filter();
     // Filters the rows by name ("" clears the filter).
     void applyFilter(const QString &name);
+    // Where the columns sum nothing the window opens on the first rows of a long listing and reads the rest when
+    // they are scrolled to, filtered, sorted, exported or printed. 0 reads every row at once.
+    void setFirstPageRows(int rows) { m_firstPageRows = rows; }
+    // Reads the rows a first page held back; false when that failed (the error shown).
+    bool loadAllRows();
     QString filterName() const { return m_filterName; }
     // "明细" / double click on the current row.
     void drillDown();
@@ -179,6 +202,8 @@ private:
 
     ReportHandOver m_handOver;
     Source m_source;
+    ReportParams m_lastParams;
+    int m_firstPageRows;
     bool m_checksPeriod = true;
     bool m_runOnDateChange = false;
     bool m_settingPeriod = false;

@@ -12,6 +12,7 @@
 #include "monthend.h"
 #include "passwords.h"
 #include "procedures.h"
+#include "procedures/reportsql.h"
 #include "procedures/salesreports.h"
 #include "procedures/stock.h"
 #include "salebill.h"
@@ -542,9 +543,17 @@ void measureBooks(const Args &a, QList<Row> *rows)
                              : ledger   ? ledgerMs
                              : stock    ? stockMs
                                         : salesMs;
+            // As its window opens it: a listing whose window sums no column opens on its first page (the
+            // procedures that can cut their listing do; the others hand back every row), and its whole listing is
+            // read when the view reaches the page's end, or for a filter, sort, export or print.
+            Procedures::Params opening = params;
+            opening.insert(ReportSql::FirstRowsParam, ReportSql::FirstPageRows);
             Row r;
+            bool partial = false;
             try {
-                r = ratioRow(QStringLiteral("report ") + name, medianMs(runs, [&] { Procedures::call(name, params); }), s, 2.0);
+                r = ratioRow(QStringLiteral("report ") + name, medianMs(runs, [&] {
+                                 partial = Procedures::call(name, opening).partial;
+                             }), s, 2.0);
             } catch (const std::exception &e) {
                 r = Row{QStringLiteral("report ") + name, -1, s, QStringLiteral("≤ 2× scan"), false,
                         QString::fromUtf8(e.what()).left(60)};
@@ -554,7 +563,12 @@ void measureBooks(const Args &a, QList<Row> *rows)
             r.note = r.note.isEmpty() ? (ledger ? QStringLiteral("scan: ledger rows") : stock ? QStringLiteral("scan: stock lines")
                                                                                                : QStringLiteral("scan: sales lines"))
                                       : r.note;
+            if (partial) r.note += QStringLiteral("; the first %1 rows").arg(ReportSql::FirstPageRows);
             rows->append(r);
+            if (partial)
+                rows->append(Row{QStringLiteral("report ") + name + QStringLiteral(" (whole listing)"),
+                                 medianMs(runs, [&] { Procedures::call(name, params); }), s, QStringLiteral("none"), {},
+                                 QStringLiteral("read when the view reaches the first page's end")});
         }
         // Reports whose windows call their query directly rather than through the procedure table.
         if (a.wants("reports")) {

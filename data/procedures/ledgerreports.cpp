@@ -17,23 +17,37 @@ QString wareOf(const Procedures::Params &params)
     return w == ReportSql::All ? QString() : w;
 }
 
+// A movement's party by name, else its key: the movement (or row) under `alias` carries RelaId and RelaSide.
+QString partyName(const QString &alias)
+{
+    return QStringLiteral("COALESCE(c.CustName, s.SuppName, %1.RelaId)").arg(alias);
+}
+QString partyJoins(const QString &alias)
+{
+    return QStringLiteral(" LEFT JOIN Customers c ON %1.RelaSide = 'C' AND c.CustId = %1.RelaId "
+                          "LEFT JOIN Suppliers s ON %1.RelaSide = 'S' AND s.SuppId = %1.RelaId")
+        .arg(alias);
+}
+
+// How valued() names a movement's party: not at all, by name (RelaName), or by key (RelaId, RelaSide).
+enum class Partners { None, Named, Keyed };
+
 // The movements valued, with product names, as CTE `name`: ProdId, WareName, Qty, MoveDate, YwName, BillId, BillNo,
-// ProdName, Unit, Cost, Amt, and with `partners` RelaName. `filter` bounds the movements; binds come first.
-StockRule::Fragment valued(const QSqlDatabase &db, StockRule::Filter filter, bool partners,
+// ProdName, Unit, Cost, Amt, and the party as `partners` says. `filter` bounds the movements; binds come first.
+StockRule::Fragment valued(const QSqlDatabase &db, StockRule::Filter filter, Partners partners,
                            const QString &name = QStringLiteral("mv"))
 {
     filter.bills = true;
     StockRule::Fragment f = StockRule::movements(db, filter);
     const QString cost = QStringLiteral("COALESCE(m.Pric, p.PricStoc, 0)");
+    const QString party = partners == Partners::Named   ? QStringLiteral(", ") + partyName(QStringLiteral("m")) + QStringLiteral(" AS RelaName")
+                          : partners == Partners::Keyed ? QStringLiteral(", m.RelaId, m.RelaSide")
+                                                        : QString();
     f.sql = QStringLiteral("%5 AS (SELECT m.ProdId, m.WareName, m.Qty, m.MoveDate, m.YwName, m.BillId, m.BillNo, "
                            "p.ProdName, p.Unit, %1 AS Cost, mmul(%1, m.Qty) AS Amt%3 FROM (%2) m "
                            "LEFT JOIN Products p ON p.ProdId = m.ProdId%4) ")
-                .arg(cost, f.sql,
-                     partners ? QStringLiteral(", COALESCE(c.CustName, s.SuppName, m.RelaId) AS RelaName") : QString(),
-                     partners ? QStringLiteral(" LEFT JOIN Customers c ON m.RelaSide = 'C' AND c.CustId = m.RelaId "
-                                               "LEFT JOIN Suppliers s ON m.RelaSide = 'S' AND s.SuppId = m.RelaId")
-                              : QString(),
-                     name);
+                .arg(cost, f.sql, party,
+                     partners == Partners::Named ? partyJoins(QStringLiteral("m")) : QString(), name);
     return f;
 }
 
@@ -42,7 +56,7 @@ StockRule::Fragment valued(const QSqlDatabase &db, StockRule::Filter filter, boo
 // only the classes it has movements of. The movements end at `end`; binds come first.
 StockRule::Fragment summed(const QSqlDatabase &db, const QString &ware, const QDateTime &begin, const QDateTime &end)
 {
-    StockRule::Fragment f = valued(db, {{}, ware, end, {}}, false);
+    StockRule::Fragment f = valued(db, {{}, ware, end, {}}, Partners::None);
     f.sql = QStringLiteral("WITH ") + f.sql + QStringLiteral(", sums AS (SELECT ProdId, Cs, %1 AS Qty, %2 AS Amt FROM (SELECT ProdId, Qty, Amt, "
                             "CASE WHEN BillId IS NULL OR MoveDate < ? THEN 0 WHEN Qty > 0 THEN 1 ELSE 3 END AS Cs FROM mv) c "
                             "GROUP BY ProdId, Cs) ")
@@ -62,12 +76,12 @@ const QStringList kFigures = {QStringLiteral("iBQty"), QStringLiteral("iBAmt"), 
 ProcResult WareStream(const QSqlDatabase &db, const Procedures::Params &params)
 {
     const Period period = ReportSql::period(params);
-    StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin}, false);
+    StockRule::Fragment f = valued(db, {{}, wareOf(params), period.endExclusive, period.begin}, Partners::None);
     const QString sql = QStringLiteral("WITH ") + f.sql + QStringLiteral("SELECT YwName, MoveDate AS ConfDate, BillId, BillNo, WareName, ProdId, "
                                                "ProdName, Unit, Qty AS Quantity, Cost AS UnitPric, Amt FROM mv "
                                                "ORDER BY MoveDate, BillNo, ProdName, ProdId")
                             + ReportSql::thenBy({"BillId", "YwName", "WareName", "Qty", "Cost"});
-    return ReportSql::resultOf(db, sql, f.params, kFigures);
+    return ReportSql::resultOf(db, sql, f.params, kFigures, ReportSql::firstRows(params));
 }
 
 ProcResult CRAcc(const QSqlDatabase &db, const Procedures::Params &params)
@@ -95,28 +109,46 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
     const Period period = ReportSql::period(params);
     const QString prodName = ReportSql::key(params, QStringLiteral("@ProdName"));
     const QString ware = wareOf(params);
-    // The period's movements, and what lay before it (the opening stock always) summed per product.
-    const StockRule::Fragment lines = valued(db, {{}, ware, period.endExclusive, period.begin}, true);
-    const StockRule::Fragment before = valued(db, {{}, ware, period.begin, {}}, false, QStringLiteral("bf"));
-    const QString sql =
-        QStringLiteral("WITH %1, %2 "
-                       "SELECT ProdId, ProdName, YwName, MoveDate AS ConfDate, BillId, BillNo, RelaName, Qty, "
-                       "Cost AS CostPric, Amt, 1 AS Cs FROM mv WHERE ? = '%3' OR RTRIM(ProdName) = ? "
-                       "UNION ALL SELECT ProdId, MAX(ProdName), '%4', NULL, NULL, NULL, NULL, %5, NULL, %6, 0 FROM bf "
-                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ? "
-                       "ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
-            .arg(lines.sql, before.sql, ReportSql::All, OpeningRow, Dialect::sum(db, QStringLiteral("Qty")),
-                 Dialect::sum(db, QStringLiteral("Amt")))
-        + ReportSql::thenBy({"BillId", "YwName", "Qty", "CostPric"});
+    const int first = ReportSql::firstRows(params);
+    // The period's movements, and what lay before it (the opening stock always) summed per product. The first rows
+    // alone are sorted out of the year's lines with only what orders them; their parties and amounts come after.
+    const StockRule::Fragment lines =
+        valued(db, {{}, ware, period.endExclusive, period.begin}, first > 0 ? Partners::Keyed : Partners::Named);
+    const StockRule::Fragment before = valued(db, {{}, ware, period.begin, {}}, Partners::None, QStringLiteral("bf"));
+    const QString order = QStringLiteral("ORDER BY ProdName, ProdId, Cs, ConfDate, BillNo")
+                          + ReportSql::thenBy({"BillId", "YwName", "Qty", "CostPric"});
+    const QString listing =
+        QStringLiteral("SELECT ProdId, ProdName, YwName, MoveDate AS ConfDate, BillId, BillNo, %7, Qty, "
+                       "Cost AS CostPric, %8 AS Amt, 1 AS Cs FROM mv WHERE ? = '%3' OR RTRIM(ProdName) = ? "
+                       "UNION ALL SELECT ProdId, MAX(ProdName), '%4', NULL, NULL, NULL, %9, %5, NULL, %6, 0 FROM bf "
+                       "GROUP BY ProdId HAVING ? = '%3' OR RTRIM(MAX(ProdName)) = ? ")
+            .arg(ReportSql::All, OpeningRow, Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")),
+                 first > 0 ? QStringLiteral("RelaId, RelaSide") : QStringLiteral("RelaName"),
+                 first > 0 ? QStringLiteral("NULL") : QStringLiteral("Amt"),
+                 first > 0 ? QStringLiteral("NULL, NULL") : QStringLiteral("NULL"));
     QVariantList binds = lines.params + before.params;
     binds << prodName << prodName << prodName << prodName;
-    const ProcResult listed = ReportSql::resultOf(db, sql, binds, kFigures);
+    ProcResult listed;
+    const QString with = QStringLiteral("WITH %1, %2 ").arg(lines.sql, before.sql);
+    if (first > 0) {
+        const QString sql = with
+                            + QStringLiteral("SELECT x.ProdId, x.ProdName, x.YwName, x.ConfDate, x.BillId, x.BillNo, %1 AS RelaName, "
+                                             "x.Qty, x.CostPric, COALESCE(x.Amt, mmul(x.CostPric, x.Qty)) AS Amt, x.Cs "
+                                             "FROM (%2%3 LIMIT ?) x%4 %3")
+                                  .arg(partyName(QStringLiteral("x")), listing, order, partyJoins(QStringLiteral("x")));
+        listed = ReportSql::resultOf(db, sql, binds << first + 1, kFigures);
+        listed.partial = listed.rows.size() > first;
+        if (listed.partial) listed.rows.resize(first);
+    } else {
+        listed = ReportSql::resultOf(db, with + listing + order, binds, kFigures);
+    }
 
     // Each product's rows as listed, opened by its opening row (a zero one when nothing lay before the period) and
-    // closed by the closing row: opening plus the period's movements.
+    // closed by the closing row: opening plus the period's movements. A cut listing leaves its last product open.
     const qsizetype prod = 0, name = 1, kind = 2, qty = 7, amt = 9, cs = 10;
     ProcResult r;
     r.columns = listed.columns;
+    r.partial = listed.partial;
     const auto summary = [&](const QVariantList &like, const QString &label, const Money &q, const Money &a, int c) {
         QVariantList row(like.size());
         row[prod] = like[prod];
@@ -127,16 +159,18 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
         row[cs] = c;
         return row;
     };
+    r.rows.reserve(listed.rows.size() + listed.rows.size() / 8);
     Money sumQty, sumAmt;
     for (qsizetype i = 0; i < listed.rows.size(); ++i) {
         const QVariantList &row = listed.rows[i];
-        const bool first = i == 0 || listed.rows[i - 1][prod] != row[prod];
-        if (first && row[cs].toInt() != 0) r.rows << summary(row, OpeningRow, {}, {}, 0);
-        if (first) sumQty = sumAmt = Money();
+        const bool opens = i == 0 || listed.rows[i - 1][prod] != row[prod];
+        if (opens && row[cs].toInt() != 0) r.rows << summary(row, OpeningRow, {}, {}, 0);
+        if (opens) sumQty = sumAmt = Money();
         sumQty += moneyOf(row[qty]);
         sumAmt += moneyOf(row[amt]);
         r.rows << row;
-        if (i + 1 == listed.rows.size() || listed.rows[i + 1][prod] != row[prod])
+        const bool last = i + 1 == listed.rows.size();
+        if ((last && !listed.partial) || (!last && listed.rows[i + 1][prod] != row[prod]))
             r.rows << summary(row, ClosingRow, sumQty, sumAmt, 2);
     }
     return r;

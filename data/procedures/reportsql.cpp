@@ -91,6 +91,13 @@ QVariantList bound(const Period &p)
     return {Dialect::dateTime(p.begin), Dialect::dateTime(p.endExclusive)};
 }
 
+int firstRows(const Procedures::Params &params)
+{
+    bool ok = false;
+    const int n = procParam(params, FirstRowsParam).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 QString key(const Procedures::Params &params, const QString &name)
 {
     const QString s = procParam(params, name).toString().trimmed();
@@ -170,6 +177,19 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
 {
     Query q(db, sql, params);
     return resultOf(*q, moneyColumns);
+}
+
+ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                    const QStringList &moneyColumns, int firstRows)
+{
+    if (firstRows <= 0) return resultOf(db, sql, params, moneyColumns);
+    // One row more than asked tells whether the listing goes on.
+    ProcResult r = resultOf(db, sql + QStringLiteral(" LIMIT ?"), QVariantList(params) << firstRows + 1, moneyColumns);
+    if (r.rows.size() > firstRows) {
+        r.rows.resize(firstRows);
+        r.partial = true;
+    }
+    return r;
 }
 
 namespace {

@@ -22,6 +22,15 @@ Period period(const Procedures::Params &params);
 // The period's begin and exclusive end, as bound for "ConfDate >= ? AND ConfDate < ?".
 QVariantList bound(const Period &period);
 
+// A listing asked for only its first rows names how many in this parameter; a procedure that can cut its
+// listing there hands back those rows (a prefix of the whole listing, never a different order) and marks the
+// result partial when more follow. Procedures that cannot cut ignore it and hand back every row.
+inline const QString FirstRowsParam = QStringLiteral("@@FirstRows");
+// The first page a report window opens with where it shows no column sums.
+inline constexpr int FirstPageRows = 1000;
+// The number asked for in FirstRowsParam; 0 for every row.
+int firstRows(const Procedures::Params &params);
+
 // A key parameter trimmed; "" or missing means "*ALL".
 QString key(const Procedures::Params &params, const QString &name);
 
@@ -69,6 +78,11 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns);
 // Runs the statement, read forward only, and hands back its rows as above.
 ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                     const QStringList &moneyColumns);
+
+// As above, with at most `firstRows` rows (0: all) for a statement that ends in its ORDER BY: the listing is cut
+// there and marked partial when more rows follow.
+ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                    const QStringList &moneyColumns, int firstRows);
 
 // Appends the column `name` = minuend − subtrahend to every row, exact.
 void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend);

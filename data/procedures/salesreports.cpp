@@ -77,7 +77,7 @@ ProcResult partySummary(const QSqlDatabase &db, Side side, const Period &period)
     return ReportSql::resultOf(db, sql, params, kMoney);
 }
 
-ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, const QString &partyId)
+ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, const QString &partyId, int firstRows)
 {
     const SideSql &s = sqlOf(side);
     const QString party = partyId.trimmed().isEmpty() ? ReportSql::All : partyId.trimmed();
@@ -98,7 +98,7 @@ ProcResult partyDetail(const QSqlDatabase &db, Side side, const Period &period, 
                  QString::fromLatin1(s.partyKey), Dialect::flagLiteral(db, true), QString::fromUtf8(s.returned),
                  QString::fromUtf8(s.sold), Dialect::sum(db, QStringLiteral("Qty")), Dialect::sum(db, QStringLiteral("Amt")))
             .arg(Dialect::sum(db, QStringLiteral("Disc")), ReportSql::thenBy({"4", "6", "7", "8", "9"}));
-    return ReportSql::resultOf(db, sql, params, kMoney);
+    return ReportSql::resultOf(db, sql, params, kMoney, firstRows);
 }
 
 ProcResult productSummary(const QSqlDatabase &db, Side side, const Period &period)
@@ -184,7 +184,8 @@ ProcResult Stp_CustSum(const QSqlDatabase &db, const Procedures::Params &params)
 
 ProcResult Stp_CustList(const QSqlDatabase &db, const Procedures::Params &params)
 {
-    return partyDetail(db, Side::Sales, ReportSql::period(params), ReportSql::key(params, QStringLiteral("@CustId")));
+    return partyDetail(db, Side::Sales, ReportSql::period(params), ReportSql::key(params, QStringLiteral("@CustId")),
+                       ReportSql::firstRows(params));
 }
 
 } // namespace SalesReports

@@ -35,7 +35,8 @@ QString billLines(const QSqlDatabase &db, Side side, bool partyFilter);
 
 ProcResult partySummary(const QSqlDatabase &db, Side side, const ReportSql::Period &period);
 // Bill lines of one partner (or "*ALL") with a "-小计-" row (cs 2) closing each partner's block.
-ProcResult partyDetail(const QSqlDatabase &db, Side side, const ReportSql::Period &period, const QString &partyId);
+ProcResult partyDetail(const QSqlDatabase &db, Side side, const ReportSql::Period &period, const QString &partyId,
+                       int firstRows = 0);
 // Per product and return flag: a product both sold and returned gives two rows.
 ProcResult productSummary(const QSqlDatabase &db, Side side, const ReportSql::Period &period);
 

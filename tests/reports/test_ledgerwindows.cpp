@@ -19,6 +19,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +50,17 @@ ScriptedPrompter::DialogScript confirm(const QString &party, const QString &prod
         d->accept();
         return d->result();
     };
+}
+
+QList<QVariantList> rowsOf(const ReportModel *m)
+{
+    QList<QVariantList> out;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < m->columnCount(); ++c) row << m->data(m->index(r, c), Qt::EditRole);
+        out << row;
+    }
+    return out;
 }
 
 Money money(const ReportModel *m, int row, const char *field) { return moneyOf(m->value(row, QString::fromLatin1(field))); }
@@ -144,6 +156,69 @@ private slots:
         QCOMPARE(w->model()->value(0, "YwName").toString(), QStringLiteral("仓库调拔"));
         box->setEditText(QString());
         QCOMPARE(w->model()->rowCount(), 10);
+    }
+
+    // A listing without column sums opens on its first rows and reads the rest when the view reaches its end, when
+    // filtered or sorted, and for export; bills posted in between give the whole listing anew.
+    void firstPageThenTheRest()
+    {
+        std::unique_ptr<ReportWindow> w(open(WindowIds::WarehouseStream));
+        QVERIFY(w);
+        // No model tester here: it calls fetchMore itself, which reads the rest at once.
+        delete w->findChild<QAbstractItemModelTester *>();
+        ReportModel *model = w->model();
+        QCOMPARE(model->rowCount(), 10);
+        QVERIFY(!model->canFetchMore({}));
+        const QList<QVariantList> whole = rowsOf(model);
+
+        w->setFirstPageRows(4);
+        QVERIFY(w->refresh());
+        QCOMPARE(rowsOf(model), whole.mid(0, 4));
+        QVERIFY(model->canFetchMore({}));
+        model->fetchMore({});
+        QCOMPARE(rowsOf(model), whole);
+        QVERIFY(!model->canFetchMore({}));
+
+        QVERIFY(w->refresh());
+        w->applyFilter(QStringLiteral("钢笔"));
+        QCOMPARE(model->rowCount(), 10);
+        const int pens = int(std::count_if(whole.cbegin(), whole.cend(), [&](const QVariantList &r) {
+            return r[model->columnOf("ProdName")].toString() == QStringLiteral("钢笔");
+        }));
+        QVERIFY(pens > 0 && pens < 10);
+        QCOMPARE(w->grid()->rowCount(), pens);
+        w->applyFilter(QString());
+
+        QVERIFY(w->refresh());
+        w->grid()->header()->setSortIndicator(model->columnOf("Quantity"), Qt::DescendingOrder);
+        QCOMPARE(model->rowCount(), 10);
+
+        w->grid()->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        QVERIFY(w->refresh());
+        QCOMPARE(w->grid()->exportRows().size(), 10);
+
+        // A stock check posted before every line of the listing: the rest read later starts differently.
+        QVERIFY(w->refresh());
+        runSql(ReportFixture::cnn(), "INSERT INTO StoreCheckMaster (ChecId, EditChecId, WareName, MakeDate, ConfDate, ConfTag, CancTag) "
+                      "VALUES ('PD0', 'PD0', '一号库', ?, ?, ?, ?)",
+               {ReportFixture::at(LedgerFixture::B), ReportFixture::at(LedgerFixture::B), Dialect::flag(true), Dialect::flag(false)});
+        runSql(ReportFixture::cnn(), "INSERT INTO StoreCheckDetail (ChecId, ProdId, EditProdId, Quantity, UnitPric) "
+                      "VALUES ('PD0', 'P001', 'P001', 4, 3.2)");
+        model->fetchMore({});
+        QCOMPARE(model->rowCount(), 11);
+        QCOMPARE(model->value(0, "BillId").toString(), QStringLiteral("PD0"));
+        QCOMPARE(rowsOf(model).mid(1), whole);
+
+        // The rest cannot be read: the error is shown once and the view stops asking.
+        w->setFirstPageRows(3);
+        QVERIFY(w->refresh());
+        runSql(ReportFixture::cnn(), "ALTER TABLE StoreCheckDetail RENAME TO StoreCheckDetailGone");
+        const qsizetype before = p->messages.size();
+        w->grid()->fetchAll();
+        QCOMPARE(p->messages.size(), before + 1);
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(!model->canFetchMore({}));
+        runSql(ReportFixture::cnn(), "ALTER TABLE StoreCheckDetailGone RENAME TO StoreCheckDetail");
     }
 
     // Opens on the page of the command, runs "查找" once when first shown, reruns only the page shown.

@@ -136,6 +136,56 @@ private slots:
         // The same statement again gives the same rows in the same order.
         QCOMPARE(call(report.toLatin1().constData(), params).rows, r.rows);
     }
+
+    // Asked for its first k rows, a listing hands back the first rows of the whole listing, in its order, marked
+    // partial while more follow. A purchase before the period gives the stock ledger an opening row from the books.
+    void firstRows_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QVariantMap>("params");
+        const QVariantMap all{{"@CustId", "*ALL"}, {"@WareName", "*ALL"}, {"@ProdName", "*ALL"}};
+        QTest::newRow("WareStream") << "WareStream" << all;
+        QTest::newRow("CRAccDetail") << "CRAccDetail" << all;
+        QVariantMap ink = all;
+        ink.insert("@ProdName", QStringLiteral("墨水"));
+        QTest::newRow("CRAccDetail one product") << "CRAccDetail" << ink;
+        QTest::newRow("Stp_CustList") << "Stp_CustList" << all;
+    }
+
+    void firstRows()
+    {
+        QFETCH(QString, report);
+        QFETCH(QVariantMap, params);
+        runSql(cnn(),
+               "INSERT INTO StockMaster (StocId, EditStocId, SuppId, WareName, MakeDate, ConfDate, ConfTag, CancTag, RetuTag) "
+               "VALUES ('JH0', 'N0', 'S001', '主仓库', ?, ?, ?, ?, ?)",
+               {at(B.addDays(-3)), at(B.addDays(-3)), Dialect::flag(true), Dialect::flag(false), Dialect::flag(false)});
+        runSql(cnn(), "INSERT INTO StockDetail (StocId, ProdId, EditProdId, Quantity, UnitPric, Tax, Cs) "
+                      "VALUES ('JH0', 'P002', 'P002', 7, 2.25, 0, 1)");
+        const QByteArray name = report.toLatin1();
+        const ProcResult whole = call(name.constData(), params);
+        QVERIFY(!whole.partial);
+        QVERIFY(whole.rows.size() >= 3);
+        // The stock ledger adds opening and closing rows around each product's lines; a cut leaves the last
+        // product's block open, so its page may be longer than k but never reaches the whole listing.
+        const bool ledger = report == u"CRAccDetail";
+        for (int k = 1; k <= whole.rows.size() + 1; ++k) {
+            params.insert("@@FirstRows", k);
+            const ProcResult page = call(name.constData(), params);
+            QCOMPARE(page.columns, whole.columns);
+            QVERIFY2(page.rows.size() <= whole.rows.size(), qPrintable(QString::number(k)));
+            QCOMPARE(page.rows, whole.rows.mid(0, page.rows.size()));
+            if (!ledger) {
+                QCOMPARE(page.partial, k < whole.rows.size());
+                QCOMPARE(page.rows.size(), qMin<qsizetype>(k, whole.rows.size()));
+            } else if (page.partial) {
+                QVERIFY(page.rows.size() < whole.rows.size());
+                QVERIFY(page.rows.size() >= k);
+            } else {
+                QCOMPARE(page.rows.size(), whole.rows.size());
+            }
+        }
+    }
 };
 
 SD_TEST_GUILESS_MAIN(TestReportOrder)
