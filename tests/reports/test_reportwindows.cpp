@@ -157,14 +157,17 @@ private slots:
         QCOMPARE(w->findChildren<QChartView *>().size(), 2);   // the bars' view and the pie's
     }
 
-    // Opened in the main window's area, a chart window keeps the size it asks for: the charts are readable.
-    void chartWindowsOpenAtTheirSize_data()
+    // Opened in the main window's area, chart and report windows keep the size they ask for: the charts and rows are readable.
+    void windowsOpenAtTheirSize_data()
     {
         QTest::addColumn<QString>("id");
         QTest::newRow("sales share") << QString(WindowIds::SaleChart);
         QTest::newRow("product sales") << QString(WindowIds::ProductSaleChart);
+        QTest::newRow("warehouse journal") << QString(WindowIds::WarehouseStream);
+        QTest::newRow("sales summary") << QString(WindowIds::SummaryStatistics);
     }
-    void chartWindowsOpenAtTheirSize()
+    // The height asked for, and at least the width (a report window widens to its columns).
+    void windowsOpenAtTheirSize()
     {
         QFETCH(QString, id);
         QMdiArea area;
@@ -177,8 +180,10 @@ private slots:
         w->show();
         sub->show();
         QCoreApplication::processEvents();
-        QCOMPARE(w->size(), asked);
+        QCOMPARE(w->height(), asked.height());
+        QVERIFY(w->width() >= asked.width());
         for (QChartView *v : w->findChildren<QChartView *>()) QVERIFY2(v->height() >= 300, qPrintable(id));
+        if (auto *r = qobject_cast<ReportWindow *>(w)) QVERIFY(r->grid()->height() >= 300);
     }
 #endif
 
