@@ -192,9 +192,6 @@ public:
     // The sales bill of a detail row: kind from the row's return and cash flags.
     static QWidget *openSaleBill(const QString &saleId, bool returnBill, bool cashSale);
 
-    // Opens at this size (wider where the columns need it); the window area takes a new window's size hint.
-    QSize sizeHint() const override { return {800, 500}; }
-
 protected:
     // Runs the source now with the current parameters; false (grid empty, error shown) on failure.
     bool execute();

@@ -14,8 +14,6 @@ class TFrmSaleChart : public TFrm {
 public:
     explicit TFrmSaleChart(QWidget *parent = nullptr);
     ~TFrmSaleChart() override;
-    // The size it opens at: a chart view alone asks for almost nothing, and the area would open the window so.
-    QSize sizeHint() const override { return {900, 500}; }
     QChart *barChart() const { return m_bars; }
     QChart *pieChart() const { return m_pie; }
     QDateEdit *beginEdit() const { return m_begin; }

@@ -13,8 +13,6 @@ class TFrmSaleChart_Prd : public TFrm {
     Q_OBJECT
 public:
     explicit TFrmSaleChart_Prd(QWidget *parent = nullptr);
-    // The size it opens at: a chart view alone asks for almost nothing, and the area would open the window so.
-    QSize sizeHint() const override { return {800, 500}; }
     QChart *barChart() const { return m_bars; }
     QDateEdit *beginEdit() const { return m_begin; }
     QLineEdit *prodBox() const { return m_prod; }

@@ -145,6 +145,11 @@ QMdiSubWindow *TFrm::subWindow() const
     return qobject_cast<QMdiSubWindow *>(parentWidget());
 }
 
+QSize TFrm::sizeHint() const
+{
+    return testAttribute(Qt::WA_Resized) ? size().expandedTo(minimumSizeHint()) : QWidget::sizeHint();
+}
+
 QMdiSubWindow *TFrm::showInArea(QMdiArea *area)
 {
     QMdiSubWindow *sw = subWindow();

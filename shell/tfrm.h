@@ -34,6 +34,8 @@ public:
     QMdiSubWindow *subWindow() const;
     // Adds the form to area as a sub-window and shows it.
     QMdiSubWindow *showInArea(QMdiArea *area);
+    // A form given a size keeps it in the window area, which opens a sub-window at its widget's size hint.
+    QSize sizeHint() const override;
 
 protected:
     // The buttons on the title bar of the form's sub-window (Qt::Window...ButtonHint flags), beside its system

@@ -12,6 +12,7 @@
 #include "testbackends.h"
 #include "startup.h"
 #include "testmain.h"
+#include "tfrm.h"
 #include "tfrmshow.h"
 #include "tmainfrm.h"
 #include "utilty.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace test_mainfrm {
 
@@ -408,6 +410,32 @@ private slots:
         w.action(QStringLiteral("window.close"))->trigger();
         QTRY_VERIFY(active.isNull());
         QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+    }
+
+    // A form opens in the area at the size it was given, not at its layout's small size hint; one given no size
+    // opens at its hint as before.
+    void formsOpenAtTheirSize()
+    {
+        TMainFrm w;
+        w.resize(1280, 860);
+        w.show();
+        const auto form = [](bool sized) {
+            auto *f = new TFrm;
+            auto *layout = new QVBoxLayout(f);
+            layout->addWidget(new QLabel(QStringLiteral("客户资料")));
+            if (sized) f->resize(720, 460);
+            return f;
+        };
+        unregisterWindowFactory(WindowIds::Units);
+        registerWindowFactory(WindowIds::Units, [&](const WindowRequest &) -> QWidget * { return form(true); });
+        unregisterWindowFactory(WindowIds::Warehouses);
+        registerWindowFactory(WindowIds::Warehouses, [&](const WindowRequest &) -> QWidget * { return form(false); });
+        QWidget *sized = w.runCommand(QStringLiteral("base.units"));
+        QWidget *unsized = w.runCommand(QStringLiteral("base.warehouses"));
+        QVERIFY(sized && unsized);
+        QCoreApplication::processEvents();
+        QCOMPARE(sized->size(), QSize(720, 460));
+        QVERIFY(unsized->height() < 200);
     }
 
     void movementDetailPresetsPeriod()
