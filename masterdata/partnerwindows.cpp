@@ -401,6 +401,7 @@ void PartnerFindDialog::reject()
 PartnerListWindow::PartnerListWindow(Family family, QWidget *parent) : TFrm(parent), m_family(family)
 {
     setWindowTitle(def(family).listCaption);
+    resize(900, 520);   // room for a page of partners, as the product list
     m_model = new Catalogues::RowsModel(this);
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("grid"));
