@@ -223,6 +223,7 @@ void CatalogueEditor::saveAndClose()
 
 CatalogueList::CatalogueList(Kind kind, QWidget *parent) : TFrm(parent), m_kind(kind)
 {
+    resize(640, 480);   // room for a page of entries
     m_query = {listSql(kind), {}};
     m_model = new RowsModel(this);
     m_grid = new DataGrid(this);
