@@ -58,22 +58,17 @@ ProcResult TotSale_MLD(const QSqlDatabase &db, const Procedures::Params &params)
     const QString cust = ReportSql::key(params, QStringLiteral("@CustId"));
     const QString prod = ReportSql::key(params, QStringLiteral("@ProdId"));
     const QString man = ReportSql::key(params, QStringLiteral("@SaleName"));
-    // PostgreSQL subtracts exactly, and its numeric(19,4) text is money's own: the gross profit comes with the rows
-    // there instead of in a second pass over a year's lines. SQLite's amounts are doubles, subtracted as money here.
-    const bool serverDifference = backendOf(db) == Backend::Postgres;
     const QString sql =
         QStringLiteral("SELECT %1 AS YwName, sl.ProdId, p.ProdName, sl.ConfDate, sl.BillId AS SaleId, sl.PartyId AS CustId, "
                        "COALESCE(c.CustName, sl.PartyId) AS CustName, sl.Qty AS Quantity, sl.UnitPric, sl.CostPric, "
-                       "sl.Disc AS Amt, sl.CostAmt, 1 AS Cs%5 FROM (%2) sl "
+                       "sl.Disc AS Amt, sl.CostAmt, 1 AS Cs FROM (%2) sl "
                        "LEFT JOIN Customers c ON c.CustId = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
                        "WHERE (? = '%3' OR RTRIM(sl.ProdId) = ?) AND (? = '%3' OR RTRIM(sl.SaleMan) = ?) "
                        "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId%4")
             .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All,
-                 ReportSql::thenBy({"sl.Qty", "sl.UnitPric", "sl.CostPric"}),
-                 serverDifference ? QStringLiteral(", COALESCE(sl.Disc, 0) - COALESCE(sl.CostAmt, 0) AS AmtML") : QString());
+                 ReportSql::thenBy({"sl.Qty", "sl.UnitPric", "sl.CostPric"}));
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << cust << cust << prod << prod << man << man;
-    if (serverDifference) return ReportSql::resultOf(db, sql, binds, kMoney + QStringList{QStringLiteral("AmtML")});
     ProcResult r = ReportSql::resultOf(db, sql, binds, kMoney);
     ReportSql::appendDifference(r, QStringLiteral("AmtML"), QStringLiteral("Amt"), QStringLiteral("CostAmt"));
     return r;

@@ -284,8 +284,8 @@ private slots:
         QCOMPARE(b.rows.size(), 3);
         QCOMPARE(text(b, 2, "SaleId"), QString("XS2"));
         QCOMPARE(money(b, 2, "AmtML"), Money::fromVariant("-62.2749"));
-        // The profit is written as money's exact text on both engines (PostgreSQL subtracts it itself): a zero one
-        // and one of a line without a cost too.
+        // The profit is written as money's exact text on both engines, a zero one and one of a line without a cost
+        // too.
         addSale({"XZ1", "C003", QDate(2026, 3, 20), true, false, false, 100, "P001", "3", "2.50"});
         runSql(cnn(), "UPDATE SaleDetail SET CostPric = UnitPric WHERE ProdId = 'P001'");
         runSql(cnn(), "UPDATE SaleDetail SET CostPric = NULL WHERE ProdId = 'P002'");
