@@ -221,7 +221,8 @@ QVariant RowReader::timestamp(Cell &c, int column, const char *data, size_t size
     const std::optional<QDateTime> made = wholeSecondTimestamp(data, size);
     if (c.timeChecked) return made ? QVariant(*made) : m_q.value(column);
     if (!made) return m_q.value(column);
-    // The first one is compared with the driver's, type and time spec included: another Qt may read them otherwise.
+    // The first one is compared with the driver's, type and time zone kind included: another Qt may read them
+    // otherwise.
     const QVariant driver = m_q.value(column);
     c.timeChecked = true;
     c.timeDirect = driver.metaType() == QMetaType::fromType<QDateTime>()

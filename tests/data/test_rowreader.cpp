@@ -73,7 +73,7 @@ private slots:
 
     // Text that repeats, grows by a character, turns NULL and back, or changes storage class in a column (SQLite
     // keeps what it is given); every column type a report reads, timestamps of every shape; each cell equal to the
-    // driver's, type and time spec included.
+    // driver's, type and time zone kind included.
     void sameAsTheDriver()
     {
         const bool pg = postgres();
