@@ -1,10 +1,12 @@
 #include "rowreader.h"
 #include "db.h"
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -12,7 +14,7 @@ namespace {
 
 // PostgreSQL type oids read here without the driver; every other type goes through QSqlQuery::value.
 constexpr unsigned kBool = 16, kName = 19, kInt2 = 21, kInt4 = 23, kText = 25, kBpchar = 1042, kVarchar = 1043,
-                   kNumeric = 1700;
+                   kTimestamp = 1114, kNumeric = 1700;
 
 // The driver's handle when it is of the type named (Qt names libpq's types by their structs).
 bool named(const QVariant &h, const char *typeName)
@@ -24,6 +26,31 @@ template<typename T> T handleAs(const QSqlQuery &q, const char *typeName)
 {
     const QVariant h = q.result() ? q.result()->handle() : QVariant();
     return named(h, typeName) ? *static_cast<const T *>(h.constData()) : nullptr;
+}
+
+// PostgreSQL's text of a timestamp in whole seconds ("2025-03-05 10:20:30") as a local date and time, as the
+// driver reads it; nullopt for any other shape (a fraction, a zone, a year past 9999, BC) and for a time the local
+// zone skips, which are left to the driver.
+std::optional<QDateTime> wholeSecondTimestamp(const char *s, size_t n)
+{
+    if (n != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
+    const auto number = [s](int at, int digits) {
+        int v = 0;
+        for (int k = at; k < at + digits; ++k) {
+            if (s[k] < '0' || s[k] > '9') return -1;
+            v = v * 10 + (s[k] - '0');
+        }
+        return v;
+    };
+    const int y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+              sec = number(17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0) return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    QDateTime dt(date, time);
+    if (!dt.isValid() || dt.date() != date || dt.time() != time) return std::nullopt;
+    return dt;
 }
 
 } // namespace
@@ -177,6 +204,8 @@ bool RowReader::nextPostgres()
                 return std::atoi(data);
             case kBool:
                 return data[0] == 't';
+            case kTimestamp:
+                return timestamp(c, i, data, size);
             default:
                 break;
             }
@@ -184,4 +213,19 @@ bool RowReader::nextPostgres()
         });
     }
     return true;
+}
+
+QVariant RowReader::timestamp(Cell &c, int column, const char *data, size_t size)
+{
+    if (c.timeChecked && !c.timeDirect) return m_q.value(column);
+    const std::optional<QDateTime> made = wholeSecondTimestamp(data, size);
+    if (c.timeChecked) return made ? QVariant(*made) : m_q.value(column);
+    if (!made) return m_q.value(column);
+    // The first one is compared with the driver's, type and time zone kind included: another Qt may read them
+    // otherwise.
+    const QVariant driver = m_q.value(column);
+    c.timeChecked = true;
+    c.timeDirect = driver.metaType() == QMetaType::fromType<QDateTime>()
+                   && driver.toDateTime().timeSpec() == made->timeSpec() && driver == QVariant(*made);
+    return driver;
 }

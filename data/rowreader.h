@@ -28,9 +28,14 @@ private:
         bool known = false;    // raw/null describe `value`
         bool repeated = false;
         unsigned type = 0;     // PostgreSQL: the column's type oid
+        // PostgreSQL timestamps: made here once the first one made so matched the driver's.
+        bool timeChecked = false;
+        bool timeDirect = false;
     };
     bool nextSqlite();
     bool nextPostgres();
+    // A PostgreSQL timestamp cell (not NULL) as the driver gives it.
+    QVariant timestamp(Cell &c, int column, const char *data, size_t size);
     // QSqlQuery::next; false at the end, DbError when the driver failed.
     bool queryNext();
     // Every cell as QSqlQuery::value gives it.

@@ -193,12 +193,15 @@ ProcResult statement(const QSqlDatabase &db, Receivables::Side side, const Proce
     ProcResult r;
     r.columns = {"StocId", "EditStocId", "bAmt", "eAmt", "ConfDate", "memo", "SuppId", "jAmt", "dAmt"};
     r.rows.reserve(entries.size());
+    // Each entry owes or pays, so half the figures are zero: they share one text.
+    const QString zeroText = Money().toString();
+    const auto shown = [&zeroText](const Money &m) { return m.isZero() ? zeroText : m.toString(); };
     for (const Receivables::Entry &e : entries) {
         const QString memo = e.remark.isEmpty() ? e.kind : e.kind + u' ' + e.remark;
         const Money debit = customers ? e.owed : e.paid;
         const Money credit = customers ? e.paid : e.owed;
         r.rows << QVariantList{e.billId, e.billNo, openingText, closingText, e.confDate, memo, e.relaId,
-                               debit.toString(), credit.toString()};
+                               shown(debit), shown(credit)};
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "receivables.h"
 #include "dataprocedures.h"
 #include "db.h"
+#include "rowreader.h"
 
 namespace Receivables {
 
@@ -182,12 +183,17 @@ QList<Entry> entries(const QSqlDatabase &db, Side side, const Period &period, co
                             .arg(movements(db, side, true), billTies());
     const QVariantList binds = movementParams(period.endExclusive, period.begin, party);
     ReportSql::Query report(db, sql, binds);
-    QSqlQuery &q = *report;
+    RowReader rows(*report);
     QList<Entry> out;
-    while (q.next())
-        out << Entry{q.value(0).toString().trimmed(), q.value(1), q.value(2).toString().trimmed(),
-                     q.value(3).toString().trimmed(), q.value(4).toString().trimmed(), q.value(5).toString().trimmed(),
-                     moneyOf(q.value(6)), moneyOf(q.value(7))};
+    while (rows.next()) {
+        // A text the same as the entry above's (a partner, a kind, an empty remark) is that entry's, trimmed once.
+        const Entry *above = out.isEmpty() ? nullptr : &out.constLast();
+        const auto text = [&](int i, QString Entry::*field) {
+            return above && rows.repeated(i) ? above->*field : rows.value(i).toString().trimmed();
+        };
+        out << Entry{text(0, &Entry::relaId), rows.value(1), text(2, &Entry::billId), text(3, &Entry::billNo),
+                     text(4, &Entry::kind), text(5, &Entry::remark), moneyOf(rows.value(6)), moneyOf(rows.value(7))};
+    }
     return out;
 }
 

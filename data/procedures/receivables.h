@@ -59,3 +59,6 @@ ProcResult CustStream(const QSqlDatabase &db, const Procedures::Params &params);
 ProcResult SuppStream(const QSqlDatabase &db, const Procedures::Params &params);
 
 } // namespace Receivables
+
+// Moved as bytes when a list of a year's entries grows.
+Q_DECLARE_TYPEINFO(Receivables::Entry, Q_RELOCATABLE_TYPE);

@@ -5,6 +5,7 @@
 #include "rowreader.h"
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <optional>
 
 namespace ReportSql {
 
@@ -41,30 +42,41 @@ QString spelledAsWritten(const QString &name, const QString &sql)
     return c.hasMatch() ? c.captured(1) : name;
 }
 
-// Text that Money's exact text gives back unchanged: [-]digits.dddd without a leading zero (but "0.dddd"), not
-// "-0.0000", at most 14 whole digits. PostgreSQL hands a numeric(19,4) column back so.
-bool isExactMoneyText(const QString &s)
+// The units of text that Money's exact text gives back unchanged: [-]digits.dddd without a leading zero (but
+// "0.dddd"), not "-0.0000", at most 14 whole digits. PostgreSQL hands a numeric(19,4) column back so. nullopt for
+// any other text.
+std::optional<std::int64_t> exactMoneyUnits(const QString &s)
 {
     const qsizetype n = s.size();
-    qsizetype i = n > 0 && s[0] == u'-' ? 1 : 0;
+    const qsizetype i = n > 0 && s[0] == u'-' ? 1 : 0;
     const qsizetype whole = n - 5 - i;
-    if (whole < 1 || whole > 14 || s[n - 5] != u'.') return false;
-    if (whole > 1 && s[i] == u'0') return false;
-    bool nonZero = false;
+    if (whole < 1 || whole > 14 || s[n - 5] != u'.') return std::nullopt;
+    if (whole > 1 && s[i] == u'0') return std::nullopt;
+    std::int64_t units = 0;
     for (qsizetype k = i; k < n; ++k) {
         if (k == n - 5) continue;
         const char16_t c = s[k].unicode();
-        if (c < u'0' || c > u'9') return false;
-        nonZero = nonZero || c != u'0';
+        if (c < u'0' || c > u'9') return std::nullopt;
+        units = units * 10 + (c - u'0');
     }
-    return nonZero || i == 0;
+    if (i == 0) return units;
+    if (units == 0) return std::nullopt;
+    return -units;
 }
 
 // A money value as exact text: PostgreSQL's text of a numeric(19,4) is kept as it is.
 QVariant moneyText(const QVariant &v)
 {
-    if (v.typeId() == QMetaType::QString && isExactMoneyText(*static_cast<const QString *>(v.constData()))) return v;
+    if (v.typeId() == QMetaType::QString && exactMoneyUnits(*static_cast<const QString *>(v.constData()))) return v;
     return moneyOf(v).toString();
+}
+
+// moneyOf, read straight from exact money text.
+Money moneyFrom(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString)
+        if (const auto units = exactMoneyUnits(*static_cast<const QString *>(v.constData()))) return Money::fromUnits(*units);
+    return moneyOf(v);
 }
 
 // x rounded to money (four places), half to even, exactly, on PostgreSQL.
@@ -160,7 +172,8 @@ ProcResult resultOf(QSqlQuery &q, const QStringList &moneyColumns)
     RowReader reader(q);
     while (reader.next()) {
         QVariantList &row = r.rows.emplace_back();
-        row.reserve(columns);
+        // One spare cell: a report may append a column computed from the others (appendDifference).
+        row.reserve(columns + 1);
         const QVariantList *above = r.rows.size() > 1 ? &r.rows[r.rows.size() - 2] : nullptr;
         for (int i = 0; i < columns; ++i) {
             const QVariant &v = reader.value(i);
@@ -237,7 +250,7 @@ void appendDifference(ProcResult &r, const QString &name, const QString &minuend
     const qsizetype a = indexOf(minuend), b = indexOf(subtrahend);
     if (a < 0 || b < 0) throw DbError(QStringLiteral("no column ") + (a < 0 ? minuend : subtrahend));
     r.columns << name;
-    for (QVariantList &row : r.rows) row << (moneyOf(row[a]) - moneyOf(row[b])).toString();
+    for (QVariantList &row : r.rows) row << (moneyFrom(row[a]) - moneyFrom(row[b])).toString();
 }
 
 } // namespace ReportSql

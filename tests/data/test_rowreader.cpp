@@ -72,7 +72,8 @@ private slots:
     void cleanup() { TestDb::tearDown(); }
 
     // Text that repeats, grows by a character, turns NULL and back, or changes storage class in a column (SQLite
-    // keeps what it is given); every column type a report reads; each cell equal to the driver's, type included.
+    // keeps what it is given); every column type a report reads, timestamps of every shape; each cell equal to the
+    // driver's, type and time zone kind included.
     void sameAsTheDriver()
     {
         const bool pg = postgres();
@@ -90,6 +91,10 @@ private slots:
             {"'华东商行A'", "'abc'", "-0.0001", "0", "9000000000", "false", "'2025-12-31 23:59:59'", "'2025-12-31'", "-1.5"},
             {"''", "''", "0", "-2147483648", "0", "true", "'2024-02-29 00:00:00'", "'2024-02-29'", "0"},
             {"''", "' '", "99999999999999.9999", "2147483647", "-9000000000", "true", "'2024-02-29 00:00:00'", "'2024-02-29'", "1e10"},
+            // Timestamps with a fraction of a second, before the year 1000, and one seen rows before.
+            {"'x'", "'x'", "1", "1", "1", "true", "'2025-03-05 10:20:30.125'", "'2025-03-05'", "1"},
+            {"'x'", "'x'", "1", "1", "1", "true", "'0099-01-01 00:00:00'", "'0099-01-01'", "1"},
+            {"'x'", "'x'", "1", "1", "1", "true", "'2025-03-05 10:20:30'", "'2025-03-05'", "1"},
         };
         int k = 0;
         const QString yes = pg ? QStringLiteral("true") : QStringLiteral("1");

@@ -284,6 +284,20 @@ private slots:
         QCOMPARE(b.rows.size(), 3);
         QCOMPARE(text(b, 2, "SaleId"), QString("XS2"));
         QCOMPARE(money(b, 2, "AmtML"), Money::fromVariant("-62.2749"));
+        // The profit is written as money's exact text on both engines, a zero one and one of a line without a cost
+        // too.
+        addSale({"XZ1", "C003", QDate(2026, 3, 20), true, false, false, 100, "P001", "3", "2.50"});
+        runSql(cnn(), "UPDATE SaleDetail SET CostPric = UnitPric WHERE ProdId = 'P001'");
+        runSql(cnn(), "UPDATE SaleDetail SET CostPric = NULL WHERE ProdId = 'P002'");
+        const ProcResult all = call("TotSale_MLD", {{"@CustId", "*ALL"}, {"@ProdId", "*ALL"}, {"@SaleName", "*ALL"}});
+        QVERIFY(all.rows.size() >= 3);
+        int zero = 0;
+        for (int i = 0; i < all.rows.size(); ++i) {
+            const Money profit = money(all, i, "Amt") - money(all, i, "CostAmt");
+            QCOMPARE(cell(all, i, "AmtML").toString(), profit.toString());
+            zero += profit.isZero() ? 1 : 0;
+        }
+        QVERIFY(zero > 0);
     }
 
     // Sales including tax (17 %): 40.00 × 1.17 = 46.80; 40.1375 × 1.17 = 46.960875 → 46.9609.
