@@ -13,6 +13,8 @@ struct ProcResult {
     QVariantMap outputs;   // output values by name, e.g. "@@sID"
     // The rows are the first of a longer listing, cut where the caller asked (ReportSql::FirstRowsParam).
     bool partial = false;
+    // With partial: sums of the whole listing by column name, as exact money text, for the columns it sums.
+    QVariantMap totals;
 };
 
 class Procedures {

@@ -85,7 +85,7 @@ ReportData ReportData::fromQuery(QSqlQuery &query)
 
 ReportData ReportData::fromProcedure(const ProcResult &result)
 {
-    return {result.columns, result.rows, result.partial};
+    return {result.columns, result.rows, result.partial, result.totals};
 }
 
 namespace Reports {
@@ -160,6 +160,9 @@ void ReportModel::setData(const ReportData &data)
     m_rows = std::move(rows);
     m_partial = data.partial;
     m_fetchFailed = false;
+    m_totals.clear();
+    for (auto it = data.totals.cbegin(); it != data.totals.cend(); ++it)
+        if (const int c = columnOf(it.key()); c >= 0) m_totals.insert(c, moneyOf(it.value()));
     endResetModel();
 }
 
@@ -183,6 +186,12 @@ void ReportModel::appendRest(const ReportData &whole)
     endResetModel();
 }
 
+std::optional<Money> ReportModel::wholeListSum(int column) const
+{
+    if (!m_partial || !m_totals.contains(column)) return std::nullopt;
+    return m_totals.value(column);
+}
+
 bool ReportModel::canFetchMore(const QModelIndex &parent) const
 {
     return !parent.isValid() && m_partial && m_loader && !m_loading && !m_fetchFailed;
@@ -202,6 +211,7 @@ void ReportModel::clear()
     m_rows.clear();
     m_partial = false;
     m_fetchFailed = false;
+    m_totals.clear();
     endResetModel();
 }
 
@@ -444,10 +454,7 @@ bool ReportWindow::execute()
 {
     if (!m_source) return false;
     ReportParams p = params();
-    // Column sums need every row, so only a listing without them opens on its first page.
-    const QList<ReportColumn> &columns = m_model->columns();
-    const bool sums = std::any_of(columns.cbegin(), columns.cend(), [](const ReportColumn &c) { return c.sum; });
-    p.firstRows = sums ? 0 : m_firstPageRows;
+    p.firstRows = m_firstPageRows;
     try {
         m_model->setData(m_source(p));
     } catch (const DbError &e) {
@@ -456,6 +463,13 @@ bool ReportWindow::execute()
         return false;
     }
     m_lastParams = p;
+    // A column summed in the footer needs the whole listing's sum, or every row.
+    const QList<ReportColumn> &columns = m_model->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].sum && m_model->isPartial() && !m_model->wholeListSum(c)) {
+            if (!loadAllRows()) return false;
+            break;
+        }
     m_lastRunPeriod = {beginDate(), endDate()};
     if (isVisible()) m_grid->widenWindowToColumns();
     return true;

@@ -3,9 +3,11 @@
 // run for the period and the hand-over keys copied at creation, an in-memory filter whose footer sums
 // follow it, drill-down, export, preview and print.
 #include "tfrm.h"
+#include "datagrid.h"
 #include "money.h"
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
@@ -48,6 +50,7 @@ struct ReportData {
     QStringList columns;
     QList<QVariantList> rows;
     bool partial = false;      // the first rows of a longer listing
+    QVariantMap totals;        // with partial: the whole listing's sums by column name
     static ReportData fromQuery(QSqlQuery &query);
     static ReportData fromProcedure(const ProcResult &result);
 };
@@ -82,7 +85,7 @@ void setGridColumns(DataGrid *grid, ReportModel *model, const QList<ReportColumn
 }
 
 // The rows of a report, read-only; values converted by column kind (money and quantities exact).
-class ReportModel : public QAbstractTableModel {
+class ReportModel : public QAbstractTableModel, public datagrid::ListFigures {
     Q_OBJECT
 public:
     explicit ReportModel(QObject *parent = nullptr);
@@ -100,6 +103,8 @@ public:
     void appendRest(const ReportData &whole);
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // The whole listing's sum of a column while only its first rows are held.
+    std::optional<Money> wholeListSum(int column) const override;
 
     int columnOf(const QString &field) const;
     QVariant value(int row, const QString &field) const;
@@ -114,6 +119,7 @@ private:
 
     QList<ReportColumn> m_columns;
     QList<QVariantList> m_rows;
+    QHash<int, Money> m_totals;
     bool m_partial = false;
     bool m_loading = false;
     bool m_fetchFailed = false;

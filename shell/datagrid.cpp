@@ -254,6 +254,11 @@ PagedTableModel *pagedSource(const QAbstractItemModel *rows)
     auto *proxy = qobject_cast<const QSortFilterProxyModel *>(rows);
     return proxy ? qobject_cast<PagedTableModel *>(proxy->sourceModel()) : nullptr;
 }
+const ListFigures *figuresSource(const QAbstractItemModel *rows)
+{
+    auto *proxy = qobject_cast<const QSortFilterProxyModel *>(rows);
+    return proxy ? dynamic_cast<const ListFigures *>(proxy->sourceModel()) : nullptr;
+}
 bool filtering(const QAbstractItemModel *rows)
 {
     auto *proxy = qobject_cast<const ProxyModel *>(rows);
@@ -261,11 +266,16 @@ bool filtering(const QAbstractItemModel *rows)
 }
 } // namespace
 
+ListFigures::~ListFigures() = default;
+
 std::optional<Money> FooterModel::wholeListFigure(int column, Kind kind) const
 {
     // A filter in the grid narrows the fetched rows only: then the rows themselves are counted.
+    if (filtering(m_rows)) return std::nullopt;
+    // The proxy sorts and filters rows only: its columns are the source's.
+    if (const ListFigures *figures = figuresSource(m_rows); figures && kind == Kind::Sum) return figures->wholeListSum(column);
     PagedTableModel *paged = pagedSource(m_rows);
-    if (!paged || filtering(m_rows)) return std::nullopt;
+    if (!paged) return std::nullopt;
     if (kind == Kind::Count) return Money::fromVariant(QString::number(paged->totalRows()));
     if (kind == Kind::Sum) return paged->columnTotal(column);
     return std::nullopt;
@@ -328,7 +338,7 @@ void FooterModel::rowsAdded(int first, int last)
 {
     // A list filled row by row adds each row once instead of summing every row again; whole-list figures
     // of a paged model and a changed column count take the full way.
-    if (m_computing || pagedSource(m_rows) || m_rows->columnCount() != m_columnCount) {
+    if (m_computing || pagedSource(m_rows) || figuresSource(m_rows) || m_rows->columnCount() != m_columnCount) {
         recompute();
         return;
     }

@@ -27,6 +27,15 @@ inline const QString OverflowText = QStringLiteral("####");
 // trailing zeros. Rounds half to even.
 QString formatNumber(Money value, const QString &format);
 
+// A model that holds only the first rows of a longer list and knows that list's column sums: the footer shows
+// them instead of summing the rows held, and reads no more rows for them.
+class ListFigures {
+public:
+    virtual ~ListFigures();
+    // The whole list's sum of a column; nullopt when the rows held are the whole list or the sum is not known.
+    virtual std::optional<Money> wholeListSum(int column) const = 0;
+};
+
 // The proxy between the caller's model and the view: filter by column texts and/or a function, numeric
 // sort, per-column display formats and right alignment of numbers.
 class ProxyModel : public QSortFilterProxyModel {

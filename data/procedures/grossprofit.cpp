@@ -58,19 +58,24 @@ ProcResult TotSale_MLD(const QSqlDatabase &db, const Procedures::Params &params)
     const QString cust = ReportSql::key(params, QStringLiteral("@CustId"));
     const QString prod = ReportSql::key(params, QStringLiteral("@ProdId"));
     const QString man = ReportSql::key(params, QStringLiteral("@SaleName"));
-    const QString sql =
+    const QString body =
         QStringLiteral("SELECT %1 AS YwName, sl.ProdId, p.ProdName, sl.ConfDate, sl.BillId AS SaleId, sl.PartyId AS CustId, "
                        "COALESCE(c.CustName, sl.PartyId) AS CustName, sl.Qty AS Quantity, sl.UnitPric, sl.CostPric, "
                        "sl.Disc AS Amt, sl.CostAmt, 1 AS Cs FROM (%2) sl "
                        "LEFT JOIN Customers c ON c.CustId = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
-                       "WHERE (? = '%3' OR RTRIM(sl.ProdId) = ?) AND (? = '%3' OR RTRIM(sl.SaleMan) = ?) "
-                       "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId%4")
-            .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All,
-                 ReportSql::thenBy({"sl.Qty", "sl.UnitPric", "sl.CostPric"}));
+                       "WHERE (? = '%3' OR RTRIM(sl.ProdId) = ?) AND (? = '%3' OR RTRIM(sl.SaleMan) = ?)")
+            .arg(kindOf(db), SalesReports::billLines(db, Side::Sales, true), ReportSql::All);
+    const QString order = QStringLiteral("ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId")
+                          + ReportSql::thenBy({"sl.Qty", "sl.UnitPric", "sl.CostPric"});
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << cust << cust << prod << prod << man << man;
-    ProcResult r = ReportSql::resultOf(db, sql, binds, kMoney);
+    // The window sums quantity, amounts and profit: a first page comes with the whole listing's sums.
+    ProcResult r = ReportSql::firstRowsWithTotals(db, body, order, binds, kMoney, ReportSql::firstRows(params),
+                                                  {QStringLiteral("Quantity"), QStringLiteral("Amt"), QStringLiteral("CostAmt")});
     ReportSql::appendDifference(r, QStringLiteral("AmtML"), QStringLiteral("Amt"), QStringLiteral("CostAmt"));
+    if (r.partial)
+        r.totals.insert(QStringLiteral("AmtML"),
+                        (moneyOf(r.totals.value(QStringLiteral("Amt"))) - moneyOf(r.totals.value(QStringLiteral("CostAmt")))).toString());
     return r;
 }
 

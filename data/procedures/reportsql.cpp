@@ -205,6 +205,20 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
     return r;
 }
 
+ProcResult firstRowsWithTotals(const QSqlDatabase &db, const QString &body, const QString &order,
+                               const QVariantList &params, const QStringList &moneyColumns, int firstRows,
+                               const QStringList &summed)
+{
+    ProcResult r = resultOf(db, body + u' ' + order, params, moneyColumns, firstRows);
+    if (!r.partial || summed.isEmpty()) return r;
+    QStringList sums;
+    for (const QString &c : summed) sums << Dialect::sum(db, QStringLiteral("t.") + c);
+    QSqlQuery q = runSql(db, QStringLiteral("SELECT %1 FROM (%2) t").arg(sums.join(QStringLiteral(", ")), body), params);
+    if (!q.next()) throw DbError(QStringLiteral("no totals"));
+    for (qsizetype i = 0; i < summed.size(); ++i) r.totals.insert(summed[i], moneyOf(q.value(int(i))).toString());
+    return r;
+}
+
 namespace {
 // After a failure inside the caller's transaction this fails too, and the rollback undoes the settings.
 void resetTuning(const QSqlDatabase &db)

@@ -84,6 +84,12 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
 ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                     const QStringList &moneyColumns, int firstRows);
 
+// The listing `body` in `order` (an ORDER BY clause), its first `firstRows` rows as above; when cut, with the whole
+// listing's exact sums of the `summed` columns in `totals`. firstRows 0: every row.
+ProcResult firstRowsWithTotals(const QSqlDatabase &db, const QString &body, const QString &order,
+                               const QVariantList &params, const QStringList &moneyColumns, int firstRows,
+                               const QStringList &summed);
+
 // Appends the column `name` = minuend − subtrahend to every row, exact.
 void appendDifference(ProcResult &r, const QString &name, const QString &minuend, const QString &subtrahend);
 

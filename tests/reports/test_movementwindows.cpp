@@ -274,6 +274,36 @@ private slots:
         QCOMPARE(w->handOver().relaId, QStringLiteral("*ALL"));
     }
 
+    // The gross-profit detail opens on its first rows with the whole listing's sums in its footer; the rest keeps them.
+    void grossProfitDetailFirstPage()
+    {
+        std::unique_ptr<ReportWindow> w(open(WindowIds::GrossProfitDetail, QStringLiteral("report.sale.profitdetail")));
+        QVERIFY(w);
+        delete w->findChild<QAbstractItemModelTester *>();   // it calls fetchMore itself
+        runSql(dm().Cnn(), "UPDATE SaleDetail SET CostPric = 3.37 WHERE SaleId = 'XS1'");
+        w->setPeriod(B, E);
+        QVERIFY(w->refresh());
+        ReportModel *model = w->model();
+        const int whole = model->rowCount();
+        QVERIFY(whole >= 3);
+        QVERIFY(!model->isPartial());
+        const QStringList fields{"Quantity", "Amt", "CostAmt", "AmtML"};
+        QStringList footers;
+        for (const QString &f : fields) footers << w->grid()->footerText(model->columnOf(f));
+        QVERIFY2(footers[2] != QStringLiteral("0.00") && footers[3] != footers[1], qPrintable(footers.join(u' ')));
+
+        w->setFirstPageRows(2);
+        QVERIFY(w->refresh());
+        QCOMPARE(model->rowCount(), 2);
+        QVERIFY(model->isPartial());
+        for (int i = 0; i < fields.size(); ++i) QCOMPARE(w->grid()->footerText(model->columnOf(fields[i])), footers[i]);
+        QCoreApplication::processEvents();   // the footer reads no rows for its sums
+        QCOMPARE(model->rowCount(), 2);
+        model->fetchMore({});
+        QCOMPARE(model->rowCount(), whole);
+        for (int i = 0; i < fields.size(); ++i) QCOMPARE(w->grid()->footerText(model->columnOf(fields[i])), footers[i]);
+    }
+
 #ifdef HAVE_QT_CHARTS
     // Bars follow the product and customer boxes; an emptied box means all again; the charts print.
     void productSaleChart()

@@ -150,6 +150,10 @@ private slots:
         ink.insert("@ProdName", QStringLiteral("墨水"));
         QTest::newRow("CRAccDetail one product") << "CRAccDetail" << ink;
         QTest::newRow("Stp_CustList") << "Stp_CustList" << all;
+        QVariantMap sales = all;
+        sales.insert("@ProdId", "*ALL");
+        sales.insert("@SaleName", "*ALL");
+        QTest::newRow("TotSale_MLD") << "TotSale_MLD" << sales;
     }
 
     void firstRows()
@@ -175,6 +179,13 @@ private slots:
             QCOMPARE(page.columns, whole.columns);
             QVERIFY2(page.rows.size() <= whole.rows.size(), qPrintable(QString::number(k)));
             QCOMPARE(page.rows, whole.rows.mid(0, page.rows.size()));
+            // A cut listing that sums columns gives the whole listing's sums.
+            for (auto it = page.totals.cbegin(); it != page.totals.cend(); ++it) {
+                Money sum;
+                for (qsizetype i = 0; i < whole.rows.size(); ++i) sum += money(whole, int(i), it.key().toLatin1().constData());
+                QCOMPARE(moneyOf(it.value()), sum);
+            }
+            QCOMPARE(!page.totals.isEmpty(), page.partial && report == u"TotSale_MLD");
             if (!ledger) {
                 QCOMPARE(page.partial, k < whole.rows.size());
                 QCOMPARE(page.rows.size(), qMin<qsizetype>(k, whole.rows.size()));
