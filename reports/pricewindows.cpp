@@ -5,12 +5,14 @@
 #include "db.h"
 #include "procedures.h"
 #include "procedures/pricelookups.h"
+#include "procedures/reportsql.h"
 #include "procedures/stock.h"
 #include "reportquerydialog.h"
 #include "session.h"
 #include "tdm.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -61,6 +63,8 @@ TFrmFindPric::TFrmFindPric(QWidget *parent)
         ReportWindow::openBill(m_model->value(row, QStringLiteral("Ywname")).toString(),
                                m_model->value(row, QStringLiteral("BillId")).toString());
     });
+    // A sort orders every row, not only the first page's.
+    connect(m_grid->header(), &QHeaderView::sortIndicatorChanged, m_model, [this] { m_model->loadAll(); });
 }
 
 QString TFrmFindPric::avgTaxText() const { return m_avgTax->text(); }
@@ -79,13 +83,17 @@ ReportQueryDialog *TFrmFindPric::makeDialog()
 
 void TFrmFindPric::runQuery(const ReportQueryDialog &d)
 {
-    const ProcResult r = Procedures::call(QStringLiteral("FindPric"),
-                                          {{QStringLiteral("@bDate"), d.beginDate().startOfDay()},
-                                           {QStringLiteral("@eDate"), d.endDate().startOfDay()},
-                                           {QStringLiteral("@RelaId"), d.partyKey()},
-                                           {QStringLiteral("@ProdId"), d.productKey()},
-                                           {QStringLiteral("@Tag"), m_sales}});
+    const Procedures::Params params{{QStringLiteral("@bDate"), d.beginDate().startOfDay()},
+                                    {QStringLiteral("@eDate"), d.endDate().startOfDay()},
+                                    {QStringLiteral("@RelaId"), d.partyKey()},
+                                    {QStringLiteral("@ProdId"), d.productKey()},
+                                    {QStringLiteral("@Tag"), m_sales}};
+    // The first page, with the averages of the whole listing; the rest when the rows are scrolled to or sorted.
+    Procedures::Params firstPage = params;
+    firstPage.insert(ReportSql::FirstRowsParam, m_firstPageRows);
+    const ProcResult r = Procedures::call(QStringLiteral("FindPric"), firstPage);
     m_model->setData(ReportData::fromProcedure(r));
+    m_model->setWholeSource([params] { return ReportData::fromProcedure(Procedures::call(QStringLiteral("FindPric"), params)); });
     m_avgTax->setText(plain(r.outputs.value(QStringLiteral("@@AvgTaxPric"))));
     m_avg->setText(plain(r.outputs.value(QStringLiteral("@@AvgPric"))));
     m_party->setText(d.partyName());

@@ -1,6 +1,7 @@
 #pragma once
 // The price look-up ("进价查询" / "销价查询") and the cost look-up ("查找成本").
 #include "lookupwindow.h"
+#include "procedures/reportsql.h"
 #include <QHash>
 
 class QLabel;
@@ -14,6 +15,8 @@ public:
     bool salesPrices() const { return m_sales; }
     ReportModel *model() const { return m_model; }
     DataGrid *grid() const { return m_grid; }
+    // The rows read at first (0: every row); the rest follow on demand.
+    void setFirstPageRows(int rows) { m_firstPageRows = rows; }
     QString avgTaxText() const;
     QString avgText() const;
     QString partyText() const;
@@ -25,6 +28,7 @@ protected:
 
 private:
     bool m_sales;
+    int m_firstPageRows = ReportSql::FirstPageRows;
     ReportModel *m_model;
     DataGrid *m_grid;
     QLabel *m_avgTax;

@@ -194,15 +194,28 @@ std::optional<Money> ReportModel::wholeListSum(int column) const
 
 bool ReportModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_partial && m_loader && !m_loading && !m_fetchFailed;
+    return !parent.isValid() && m_partial && m_wholeSource && !m_loading && !m_fetchFailed;
 }
 
 void ReportModel::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent)) return;
+    if (canFetchMore(parent)) loadAll();
+}
+
+bool ReportModel::loadAll()
+{
+    if (!m_partial || !m_wholeSource || m_loading) return true;
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
-    m_loader();
+    try {
+        TFrmShowGuard wait(qobject_cast<QWidget *>(QObject::parent()));
+        appendRest(m_wholeSource());
+    } catch (const DbError &e) {
+        m_fetchFailed = true;
+        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
+        return false;
+    }
+    return true;
 }
 
 void ReportModel::clear()
@@ -302,7 +315,6 @@ ReportWindow::ReportWindow(const QString &caption, QWidget *parent)
     topLayout->addStretch();
 
     m_model = new ReportModel(this);
-    m_model->setLoader([this] { loadAllRows(); });
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("ReportGrid"));
     m_grid->setModel(m_model);
@@ -462,7 +474,11 @@ bool ReportWindow::execute()
         prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
         return false;
     }
-    m_lastParams = p;
+    m_model->setWholeSource([this, p] {
+        ReportParams whole = p;
+        whole.firstRows = 0;
+        return m_source(whole);
+    });
     // A column summed in the footer needs the whole listing's sum, or every row.
     const QList<ReportColumn> &columns = m_model->columns();
     for (int c = 0; c < columns.size(); ++c)
@@ -477,18 +493,7 @@ bool ReportWindow::execute()
 
 bool ReportWindow::loadAllRows()
 {
-    if (!m_model->isPartial() || !m_source) return true;
-    ReportParams p = m_lastParams;
-    p.firstRows = 0;
-    try {
-        TFrmShowGuard wait(this);
-        m_model->appendRest(m_source(p));
-    } catch (const DbError &e) {
-        m_model->setFetchFailed();
-        prompter().inform(e.message(), session().BoxCaption, Prompter::Icon::Error);
-        return false;
-    }
-    return true;
+    return m_model->loadAll();
 }
 
 void ReportWindow::showEvent(QShowEvent *event)

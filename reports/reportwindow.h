@@ -93,11 +93,12 @@ public:
     const QList<ReportColumn> &columns() const { return m_columns; }
     void setData(const ReportData &data);
     void clear();
-    // A partial result's remaining rows come from the loader, which hands the whole listing to appendRest.
-    void setLoader(std::function<void()> loader) { m_loader = std::move(loader); }
+    // Where a partial result's whole listing comes from (the same run without its cut).
+    void setWholeSource(std::function<ReportData()> source) { m_wholeSource = std::move(source); }
     bool isPartial() const { return m_partial; }
-    // The loader failed: no more fetching (a view's fetch loop ends) until the next data or appendRest.
-    void setFetchFailed() { m_fetchFailed = true; }
+    // Reads the whole listing of a partial result behind the wait panel and appends its rest; false when that
+    // failed (the error shown; no more fetching, so a view's fetch loop ends, until the next data).
+    bool loadAll();
     // The whole listing of which the rows held are the first: the rows after them are appended (all of them
     // replaced when the listing changed meanwhile).
     void appendRest(const ReportData &whole);
@@ -123,7 +124,7 @@ private:
     bool m_partial = false;
     bool m_loading = false;
     bool m_fetchFailed = false;
-    std::function<void()> m_loader;
+    std::function<ReportData()> m_wholeSource;
 };
 
 class ReportWindow : public TFrm {
@@ -208,7 +209,6 @@ private:
 
     ReportHandOver m_handOver;
     Source m_source;
-    ReportParams m_lastParams;
     int m_firstPageRows;
     bool m_checksPeriod = true;
     bool m_runOnDateChange = false;

@@ -3,6 +3,7 @@
 #include "db.h"
 #include "money.h"
 #include "rowreader.h"
+#include "reportsql.h"
 #include "salesreports.h"
 
 namespace PriceLookups {
@@ -36,48 +37,74 @@ ProcResult FindPric(const QSqlDatabase &db, const Procedures::Params &params)
                                                 "THEN '现款销售' ELSE '往来销售' END")
                                      .arg(yes)
                                : QStringLiteral("CASE WHEN sl.RetuTag = %1 THEN '采购退货' ELSE '采购入库' END").arg(yes);
+    const int first = ReportSql::firstRows(params);
+    // The period's lines with their price with tax, and the product filter; binds: period, party twice, product twice.
+    const QString lines = QStringLiteral("(SELECT sl.*, %1 AS TaxPric FROM (%2) sl) sl")
+                              .arg(ReportSql::once(db, taxPrice(QStringLiteral("sl.UnitPric"), QStringLiteral("sl.Tax"))),
+                                   SalesReports::billLines(db, side, true));
+    const QString productFilter = QStringLiteral("(? = '%1' OR RTRIM(sl.ProdId) = ?)").arg(ReportSql::All);
+    // One row per bill and product; the bill's key makes the order whole.
     const QString sql =
         QStringLiteral("SELECT sl.ConfDate, %1 AS Ywname, COALESCE(MAX(c.%2), sl.PartyId) AS SuppId, sl.PartyId AS RelaId, "
                        "sl.BillId, sl.BillNo, sl.ProdId, MAX(p.ProdName) AS ProdName, %3 AS Qty, %4 AS Amt, %5 AS TaxAmt, "
                        "CASE WHEN sl.RetuTag = %6 THEN 1 ELSE 0 END AS Ret "
-                       "FROM (SELECT sl.*, %11 AS TaxPric FROM (%7) sl) sl "
-                       "LEFT JOIN %8 c ON c.%9 = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
-                       "WHERE (? = '%10' OR RTRIM(sl.ProdId) = ?) "
-                       "GROUP BY sl.ConfDate, sl.BillId, sl.BillNo, sl.PartyId, sl.RetuTag, sl.CashTag, sl.ProdId "
-                       "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId")
+                       "FROM %7 LEFT JOIN %8 c ON c.%9 = sl.PartyId LEFT JOIN Products p ON p.ProdId = sl.ProdId "
+                       "WHERE %10 GROUP BY sl.ConfDate, sl.BillId, sl.BillNo, sl.PartyId, sl.RetuTag, sl.CashTag, sl.ProdId "
+                       "ORDER BY sl.ConfDate, sl.BillNo, sl.ProdId, sl.BillId")
             .arg(kind, sales ? QStringLiteral("CustName") : QStringLiteral("SuppName"),
                  Dialect::sum(db, QStringLiteral("sl.Qty")), Dialect::sum(db, QStringLiteral("sl.Amt")),
-                 Dialect::sum(db, QStringLiteral("mmul(sl.TaxPric, sl.Qty)")), yes, SalesReports::billLines(db, side, true),
+                 Dialect::sum(db, QStringLiteral("mmul(sl.TaxPric, sl.Qty)")), yes, lines,
                  sales ? QStringLiteral("Customers") : QStringLiteral("Suppliers"),
-                 sales ? QStringLiteral("CustId") : QStringLiteral("SuppId"))
-            .arg(ReportSql::All, ReportSql::once(db, taxPrice(QStringLiteral("sl.UnitPric"), QStringLiteral("sl.Tax"))));
+                 sales ? QStringLiteral("CustId") : QStringLiteral("SuppId"), productFilter)
+        + (first > 0 ? QStringLiteral(" LIMIT ?") : QString());
     QVariantList binds = ReportSql::bound(ReportSql::period(params));
     binds << relaId << relaId << prodId << prodId;
-    ReportSql::Query report(db, sql, binds);
-    RowReader q(*report);
-
     ProcResult r;
     r.columns = {"ConfDate", "Ywname", "SuppId", "RelaId", "BillId", "BillNo", "ProdId", "ProdName", "Qty",
                  "AvgTaxPric", "AvgPric"};
     Money qtyAll, amtAll, taxAll;
-    while (q.next()) {
-        const Money qty = moneyOf(q.value(8)), amt = moneyOf(q.value(9)), taxAmt = moneyOf(q.value(10));
-        if (q.value(11).toInt() == 0) {
-            qtyAll += qty;
-            amtAll += amt;
-            taxAll += taxAmt;
+    {
+        ReportSql::Query report(db, sql, first > 0 ? QVariantList(binds) << first + 1 : binds);
+        RowReader q(*report);
+        while (q.next()) {
+            if (first > 0 && r.rows.size() == first) {   // one more than asked: the listing goes on
+                r.partial = true;
+                while (q.next()) {}
+                break;
+            }
+            const Money qty = moneyOf(q.value(8)), amt = moneyOf(q.value(9)), taxAmt = moneyOf(q.value(10));
+            if (q.value(11).toInt() == 0) {
+                qtyAll += qty;
+                amtAll += amt;
+                taxAll += taxAmt;
+            }
+            QVariantList row;
+            row.reserve(11);
+            // A cell that repeats the one above is taken from the row above, trimmed already.
+            const QVariantList *above = r.rows.isEmpty() ? nullptr : &r.rows.constLast();
+            for (int i = 0; i < 8; ++i) {
+                const QVariant &v = q.value(i);
+                if (above && q.repeated(i)) row << (*above)[i];
+                else row << (v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v);
+            }
+            row << qty.toString() << average(taxAmt, qty).toString() << average(amt, qty).toString();
+            r.rows << row;
         }
-        QVariantList row;
-        row.reserve(11);
-        // A cell that repeats the one above is taken from the row above, trimmed already.
-        const QVariantList *above = r.rows.isEmpty() ? nullptr : &r.rows.constLast();
-        for (int i = 0; i < 8; ++i) {
-            const QVariant &v = q.value(i);
-            if (above && q.repeated(i)) row << (*above)[i];
-            else row << (v.typeId() == QMetaType::QString ? QVariant(v.toString().trimmed()) : v);
-        }
-        row << qty.toString() << average(taxAmt, qty).toString() << average(amt, qty).toString();
-        r.rows << row;
+    }
+    if (r.partial) {
+        // The averages are the whole listing's: its sales (or purchases), returns left out, summed line by line.
+        const auto notReturned = [&](const char *value) {
+            return Dialect::sum(db, QStringLiteral("CASE WHEN sl.RetuTag = %1 THEN 0 ELSE %2 END").arg(yes, QLatin1String(value)));
+        };
+        QSqlQuery t = runSql(db,
+                             QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5")
+                                 .arg(notReturned("sl.Qty"), notReturned("sl.Amt"), notReturned("mmul(sl.TaxPric, sl.Qty)"),
+                                      lines, productFilter),
+                             binds);
+        if (!t.next()) throw DbError(QStringLiteral("no totals"));
+        qtyAll = moneyOf(t.value(0));
+        amtAll = moneyOf(t.value(1));
+        taxAll = moneyOf(t.value(2));
     }
     r.outputs.insert(QStringLiteral("@@AvgTaxPric"), average(taxAll, qtyAll).toString());
     r.outputs.insert(QStringLiteral("@@AvgPric"), average(amtAll, qtyAll).toString());

@@ -329,6 +329,33 @@ private slots:
         QCOMPARE(s->partyText(), QStringLiteral("西城百货"));
     }
 
+    // A first page of prices shows the whole listing's averages; a sort or the end of the page reads the rest.
+    void priceLookUpFirstPage()
+    {
+        std::unique_ptr<TFrmFindPric> w(qobject_cast<TFrmFindPric *>(createWindow(WindowIds::FindPrice, {})));
+        QVERIFY(w);
+        p->dialogScripts.enqueue(confirm(QString(), QString()));
+        QVERIFY(w->find());
+        const QList<QVariantList> whole = rowsOf(w->model());
+        QCOMPARE(whole.size(), 3);
+
+        w->setFirstPageRows(1);
+        p->dialogScripts.enqueue(confirm(QString(), QString()));
+        QVERIFY(w->find());
+        QCOMPARE(rowsOf(w->model()), whole.mid(0, 1));
+        QCOMPARE(w->avgTaxText(), QStringLiteral("4.0501"));
+        QCOMPARE(w->avgText(), QStringLiteral("3.5009"));
+        w->grid()->header()->setSortIndicator(w->model()->columnOf("AvgPric"), Qt::DescendingOrder);
+        QCOMPARE(w->model()->rowCount(), 3);
+
+        w->grid()->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        p->dialogScripts.enqueue(confirm(QString(), QString()));
+        QVERIFY(w->find());
+        QCOMPARE(w->model()->rowCount(), 1);
+        w->model()->fetchMore({});
+        QCOMPARE(rowsOf(w->model()), whole);
+    }
+
     void costLookUp()
     {
         auto *w = qobject_cast<TFrmFindCost *>(createWindow(WindowIds::FindCost, {}));

@@ -154,6 +154,7 @@ private slots:
         sales.insert("@ProdId", "*ALL");
         sales.insert("@SaleName", "*ALL");
         QTest::newRow("TotSale_MLD") << "TotSale_MLD" << sales;
+        QTest::newRow("FindPric") << "FindPric" << QVariantMap{{"@RelaId", "*ALL"}, {"@ProdId", "*ALL"}, {"@Tag", 1}};
     }
 
     void firstRows()
@@ -186,6 +187,7 @@ private slots:
                 QCOMPARE(moneyOf(it.value()), sum);
             }
             QCOMPARE(!page.totals.isEmpty(), page.partial && report == u"TotSale_MLD");
+            QCOMPARE(page.outputs, whole.outputs);   // the price look-up's averages
             if (!ledger) {
                 QCOMPARE(page.partial, k < whole.rows.size());
                 QCOMPARE(page.rows.size(), qMin<qsizetype>(k, whole.rows.size()));
