@@ -205,6 +205,10 @@ int createAccountSet(QStringList args, bool demo)
     options.lines = intOption(args, QStringLiteral("--lines"), int(options.lines));
     options.months = intOption(args, QStringLiteral("--months"), options.months);
     options.seed = quint32(intOption(args, QStringLiteral("--seed"), int(options.seed)));
+    // The books end with this month, up to today: reports, which open on this month, show them.
+    const QDate today = Clock::today();
+    options.start = QDate(today.year(), today.month(), 1).addMonths(-(std::max(options.months, 1) - 1));
+    options.until = today;
     if (const QString bad = Demo::checkOptions(options); demo && !bad.isEmpty()) throw CliError{bad};
 #else
     if (demo) throw CliError{QStringLiteral("this build has no demo books")};

@@ -653,6 +653,9 @@ private:
         for (const Mix &m : kMix) weights += m.weight;
         QList<Planned> plan;
         qint64 planned = 0;
+        // The days bills fall on: the whole month, or up to the last day allowed.
+        int days = first.daysInMonth();
+        if (m_o.until.isValid() && m_o.until >= first && m_o.until < first.addMonths(1)) days = m_o.until.day();
         while (planned < budget) {
             int r = pick(weights);
             const Mix *mix = &kMix[0];
@@ -661,7 +664,7 @@ private:
                 r -= m.weight;
             }
             const int lines = int(std::min<qint64>(mix->minLines + pick(mix->maxLines - mix->minLines + 1), budget - planned));
-            const QDateTime when(first.addDays(pick(first.daysInMonth())), QTime(8, 0).addSecs(pick(10 * 3600)));
+            const QDateTime when(first.addDays(pick(days)), QTime(8, 0).addSecs(pick(10 * 3600)));
             plan << Planned{when, mix->kind, std::max(1, lines)};
             planned += std::max(1, lines);
         }
@@ -750,7 +753,8 @@ private:
     {
         auto tx = m_o.bulk ? std::make_unique<Transaction>(m_db) : nullptr;
         if (m_o.bulk) m_writer = std::make_unique<BulkWriter>(m_db);
-        const QDate last = first.addDays(first.daysInMonth() - 1);
+        QDate last = first.addDays(first.daysInMonth() - 1);
+        if (m_o.until.isValid() && m_o.until >= first && m_o.until < last) last = m_o.until;
         int minute = 0;
         for (bool receipt : {true, false}) {
             for (const QString &party : receipt ? m_customers : m_suppliers) {

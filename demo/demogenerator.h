@@ -16,6 +16,7 @@ struct Options {
     int months = 12;
     quint32 seed = 1;
     QDate start = QDate(2025, 1, 1);   // first day of the first month
+    QDate until;                        // valid: no bill after this day (the month holding it ends there)
     // false: every bill is stored by BillDocument::save, one transaction each (the reference the bulk path
     // must match); true: the same rows gathered and written in batches inside one transaction per month.
     bool bulk = true;

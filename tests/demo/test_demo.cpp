@@ -259,6 +259,25 @@ private Q_SLOTS:
                      qPrintable(n.value(0).toString()));
     }
 
+    // Books that end on a given day: its month has bills up to that day, none after it, and stays open.
+    void booksEndOnTheLastDay()
+    {
+        Demo::Options o = smallBooks();
+        o.until = o.start.addMonths(2).addDays(9);   // the 10th of the third month
+        Demo::generate(o);
+        const QDateTime after(o.until.addDays(1), QTime());
+        const QDateTime third(o.start.addMonths(2), QTime());
+        for (const char *table : {"SaleMaster", "StockMaster", "PayMent", "StoreChangeMaster", "TakeOutMaster"}) {
+            const QString t = QString::fromLatin1(table);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MakeDate >= ? OR ConfDate >= ?").arg(t),
+                           {Dialect::dateTime(after), Dialect::dateTime(after)}),
+                     0);
+        }
+        QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM SaleMaster WHERE MakeDate >= ?"), {Dialect::dateTime(third)}) > 0);
+        QVERIFY(count(QStringLiteral("SELECT COUNT(*) FROM PayMent WHERE MakeDate >= ?"), {Dialect::dateTime(third)}) > 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MonthTotal")), 2);
+    }
+
     // With the books owned, counters, number checks and product look-ups answer from memory exactly as the
     // database answers them, and the counters end where the database's would.
     void ownedBooksAnswerAsTheDatabase()
