@@ -483,8 +483,9 @@ bool ReportWindow::execute()
     const QList<ReportColumn> &columns = m_model->columns();
     for (int c = 0; c < columns.size(); ++c)
         if (columns[c].sum && m_model->isPartial() && !m_model->wholeListSum(c)) {
-            if (!loadAllRows()) return false;
-            break;
+            if (loadAllRows()) break;
+            m_model->clear();   // a footer over the first rows alone would pass for the total
+            return false;
         }
     m_lastRunPeriod = {beginDate(), endDate()};
     if (isVisible()) m_grid->widenWindowToColumns();
