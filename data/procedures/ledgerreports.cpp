@@ -137,8 +137,7 @@ ProcResult CRAccDetail(const QSqlDatabase &db, const Procedures::Params &params)
                                              "FROM (%2%3 LIMIT ?) x%4 %3")
                                   .arg(partyName(QStringLiteral("x")), listing, order, partyJoins(QStringLiteral("x")));
         listed = ReportSql::resultOf(db, sql, binds << first + 1, kFigures);
-        listed.partial = listed.rows.size() > first;
-        if (listed.partial) listed.rows.resize(first);
+        ReportSql::cutAt(listed, first);
     } else {
         listed = ReportSql::resultOf(db, with + listing + order, binds, kFigures);
     }

@@ -198,11 +198,15 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
     if (firstRows <= 0) return resultOf(db, sql, params, moneyColumns);
     // One row more than asked tells whether the listing goes on.
     ProcResult r = resultOf(db, sql + QStringLiteral(" LIMIT ?"), QVariantList(params) << firstRows + 1, moneyColumns);
-    if (r.rows.size() > firstRows) {
-        r.rows.resize(firstRows);
-        r.partial = true;
-    }
+    cutAt(r, firstRows);
     return r;
+}
+
+void cutAt(ProcResult &r, int firstRows)
+{
+    if (r.rows.size() <= firstRows) return;
+    r.rows.resize(firstRows);
+    r.partial = true;
 }
 
 ProcResult firstRowsWithTotals(const QSqlDatabase &db, const QString &body, const QString &order,

@@ -84,6 +84,9 @@ ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantLi
 ProcResult resultOf(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
                     const QStringList &moneyColumns, int firstRows);
 
+// Rows read with one more than `firstRows` asked for: the extra one is dropped and the result marked partial.
+void cutAt(ProcResult &r, int firstRows);
+
 // The listing `body` in `order` (an ORDER BY clause), its first `firstRows` rows as above; when cut, with the whole
 // listing's exact sums of the `summed` columns in `totals`. firstRows 0: every row.
 ProcResult firstRowsWithTotals(const QSqlDatabase &db, const QString &body, const QString &order,
